@@ -1,0 +1,161 @@
+#include "io/FileUtils.h"
+
+#include "base/Log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ke {
+
+namespace {
+
+std::string withSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string defaultWritablePath() {
+    if (const char* dir = std::getenv("KOBAL_DATA_DIR"); dir && *dir) {
+        return withSlash(dir);
+    }
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
+        return withSlash(xdg) + "kobal-slots/";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return withSlash(home) + ".local/share/kobal-slots/";
+    }
+    return "/tmp/kobal-slots/";
+}
+
+} // namespace
+
+FileUtils* FileUtils::getInstance() {
+    static FileUtils* instance = new FileUtils();
+    return instance;
+}
+
+FileUtils::FileUtils() = default;
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    searchPaths_.clear();
+    for (const auto& p : paths) {
+        searchPaths_.push_back(withSlash(p));
+    }
+}
+
+void FileUtils::addSearchPath(const std::string& path, bool front) {
+    if (front) {
+        searchPaths_.insert(searchPaths_.begin(), withSlash(path));
+    } else {
+        searchPaths_.push_back(withSlash(path));
+    }
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& filename) const {
+    if (filename.empty()) {
+        return "";
+    }
+    if (filename[0] == '/') {
+        return isRegularFile(filename) ? filename : "";
+    }
+    for (const auto& dir : searchPaths_) {
+        std::string candidate = dir + filename;
+        if (isRegularFile(candidate)) {
+            return candidate;
+        }
+    }
+    return "";
+}
+
+bool FileUtils::isFileExist(const std::string& filename) const { return !fullPathForFilename(filename).empty(); }
+
+std::string FileUtils::getWritablePath() const {
+    if (writablePath_.empty()) {
+        writablePath_ = defaultWritablePath();
+    }
+    if (!isDirectoryExist(writablePath_) && !createDirectory(writablePath_)) {
+        KE_LOG_ERROR("cannot create the writable directory %s: %s", writablePath_.c_str(), std::strerror(errno));
+    }
+    return writablePath_;
+}
+
+void FileUtils::setWritablePath(const std::string& path) { writablePath_ = withSlash(path); }
+
+bool FileUtils::isDirectoryExist(const std::string& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileUtils::createDirectory(const std::string& path) const {
+    if (path.empty()) {
+        return false;
+    }
+    std::string partial;
+    std::stringstream parts(path);
+    std::string part;
+    if (path[0] == '/') {
+        partial = "/";
+    }
+    while (std::getline(parts, part, '/')) {
+        if (part.empty()) {
+            continue;
+        }
+        partial += part + "/";
+        if (!isDirectoryExist(partial) && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return isDirectoryExist(path);
+}
+
+std::string FileUtils::getStringFromFile(const std::string& filename) const {
+    std::string path = fullPathForFilename(filename);
+    if (path.empty()) {
+        return "";
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& filename) const {
+    std::string s = getStringFromFile(filename);
+    return {s.begin(), s.end()};
+}
+
+bool FileUtils::writeStringToFile(const std::string& data, const std::string& fullPath) const {
+    std::string temp = fullPath + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        KE_LOG_ERROR("cannot write %s: %s", fullPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (::fsync(::fileno(f)) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok || std::rename(temp.c_str(), fullPath.c_str()) != 0) {
+        KE_LOG_ERROR("cannot write %s: %s", fullPath.c_str(), std::strerror(errno));
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileUtils::removeFile(const std::string& fullPath) const { return std::remove(fullPath.c_str()) == 0; }
+
+} // namespace ke

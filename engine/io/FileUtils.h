@@ -1,0 +1,50 @@
+// io: where content and the player's files live.
+//
+// Content is found through an ordered list of search paths (the built Resources/ folder first).
+// The writable directory holds everything the game saves; on Linux it is the XDG data directory
+// ($XDG_DATA_HOME/kobal-slots/, else ~/.local/share/kobal-slots/), overridden by the environment
+// variable KOBAL_DATA_DIR or by setWritablePath (the program's --data-dir option).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ke {
+
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+
+    // Search paths end with '/'; a relative file name is looked up in each, in order.
+    void setSearchPaths(const std::vector<std::string>& paths);
+    void addSearchPath(const std::string& path, bool front = false);
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+
+    // The full path of a content file: an absolute path that exists is returned as it is, a relative one
+    // is looked up in the search paths. Returns "" when the file is found nowhere.
+    std::string fullPathForFilename(const std::string& filename) const;
+    bool isFileExist(const std::string& filename) const;
+
+    // Always ends with '/'. Created on first use.
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& path);
+
+    bool isDirectoryExist(const std::string& path) const;
+    // Creates the directory and its missing parents; true when it exists afterwards.
+    bool createDirectory(const std::string& path) const;
+
+    // Whole-file reads of content files (looked up like fullPathForFilename). Empty when missing.
+    std::string getStringFromFile(const std::string& filename) const;
+    std::vector<uint8_t> getDataFromFile(const std::string& filename) const;
+    // Writes through a temporary file and a rename, so a crash never leaves half a file.
+    bool writeStringToFile(const std::string& data, const std::string& fullPath) const;
+    bool removeFile(const std::string& fullPath) const;
+
+private:
+    FileUtils();
+    std::vector<std::string> searchPaths_;
+    mutable std::string writablePath_;
+};
+
+} // namespace ke

@@ -1,0 +1,6 @@
+#include "base/Log.h"
+
+int main() {
+    ke::log("kobal-slots: nothing to run yet");
+    return 0;
+}
