@@ -1,0 +1,349 @@
+#include "audio/SdlMixerAudioBackend.h"
+
+#include "base/Log.h"
+#include "io/FileUtils.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ke {
+
+namespace {
+
+constexpr int kFrequency = 44100;
+constexpr int kChannels = 2;
+constexpr int kChunkSize = 1024;
+constexpr int kInitialMixChannels = 16;
+constexpr int kMaxMixChannels = 256;
+
+float clampVolume(float v) {
+    if (std::isnan(v)) {
+        return 0.f;
+    }
+    return std::min(1.f, std::max(0.f, v));
+}
+
+int toMixVolume(float v) {
+    return static_cast<int>(std::lround(clampVolume(v) * MIX_MAX_VOLUME));
+}
+
+} // namespace
+
+SdlMixerAudioBackend::SdlMixerAudioBackend() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        KE_LOG_ERROR("audio: cannot start SDL audio (%s); sound is off", SDL_GetError());
+        return;
+    }
+    initedAudioSubsystem_ = true;
+
+    const int wanted = MIX_INIT_MP3 | MIX_INIT_OGG;
+    mixInitFlags_ = Mix_Init(wanted);
+    if ((mixInitFlags_ & wanted) != wanted) {
+        KE_LOG_WARN("audio: decoders missing (%s%s): %s", (mixInitFlags_ & MIX_INIT_MP3) ? "" : "mp3 ",
+                    (mixInitFlags_ & MIX_INIT_OGG) ? "" : "ogg ", Mix_GetError());
+    }
+
+    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, kChannels, kChunkSize) != 0) {
+        KE_LOG_ERROR("audio: cannot open the audio device (%s); sound is off", Mix_GetError());
+        return;
+    }
+    open_ = true;
+    int allocated = Mix_AllocateChannels(kInitialMixChannels);
+    channelOwner_.assign(static_cast<size_t>(allocated), 0);
+    Mix_Volume(-1, toMixVolume(effectsVolume_));
+    Mix_VolumeMusic(toMixVolume(musicVolume_));
+    const char* driver = SDL_GetCurrentAudioDriver();
+    KE_LOG_INFO("audio: device open (driver %s, %d channels)", driver ? driver : "?", allocated);
+}
+
+SdlMixerAudioBackend::~SdlMixerAudioBackend() {
+    if (open_) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        for (auto& entry : chunks_) {
+            Mix_FreeChunk(entry.second);
+        }
+        for (auto& entry : music_) {
+            Mix_FreeMusic(entry.second);
+        }
+        Mix_CloseAudio();
+    }
+    if (initedAudioSubsystem_) {
+        if (mixInitFlags_ != 0) {
+            Mix_Quit();
+        }
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void SdlMixerAudioBackend::reportBadFile(const char* kind, const std::string& key,
+                                         const std::string& message) {
+    // The first failure of a file is a warning; the game asking for it again is only worth a debug line.
+    if (badFiles_.insert(std::string(kind) + ":" + key).second) {
+        KE_LOG_WARN("audio: %s", message.c_str());
+    } else {
+        KE_LOG_DEBUG("audio: %s", message.c_str());
+    }
+}
+
+// ---- music ----------------------------------------------------------------------------------------------
+
+Mix_Music* SdlMixerAudioBackend::loadMusic(const std::string& path) {
+    std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+    if (full.empty()) {
+        reportBadFile("music", path, "music file \"" + path + "\" not found");
+        return nullptr;
+    }
+    if (!open_) {
+        return nullptr;
+    }
+    auto it = music_.find(full);
+    if (it != music_.end()) {
+        return it->second;
+    }
+    if (badFiles_.count("music:" + full) != 0) {
+        KE_LOG_DEBUG("audio: music \"%s\" could not be decoded before; skipped", path.c_str());
+        return nullptr;
+    }
+    Mix_Music* music = Mix_LoadMUS(full.c_str());
+    if (!music) {
+        reportBadFile("music", full,
+                      "cannot decode music \"" + path + "\" (" + full + "): " + Mix_GetError());
+        return nullptr;
+    }
+    music_.emplace(full, music);
+    return music;
+}
+
+void SdlMixerAudioBackend::preloadBackgroundMusic(const std::string& path) {
+    loadMusic(path);
+}
+
+void SdlMixerAudioBackend::playBackgroundMusic(const std::string& path, bool loop) {
+    Mix_Music* music = loadMusic(path);
+    if (open_) {
+        if (!music) {
+            return; // logged; whatever was playing goes on
+        }
+        if (Mix_PlayMusic(music, loop ? -1 : 1) != 0) {
+            KE_LOG_WARN("audio: cannot play music \"%s\": %s", path.c_str(), Mix_GetError());
+            return;
+        }
+    } else if (FileUtils::getInstance()->fullPathForFilename(path).empty()) {
+        return;
+    }
+    currentMusic_ = path;
+    musicPlaying_ = true;
+    musicLooping_ = loop;
+    musicPaused_ = false;
+}
+
+void SdlMixerAudioBackend::stopBackgroundMusic() {
+    if (open_) {
+        Mix_HaltMusic();
+    }
+    musicPlaying_ = false;
+    musicPaused_ = false;
+}
+
+void SdlMixerAudioBackend::pauseBackgroundMusic() {
+    if (open_) {
+        Mix_PauseMusic();
+    }
+    if (musicPlaying_) {
+        musicPaused_ = true;
+    }
+}
+
+void SdlMixerAudioBackend::resumeBackgroundMusic() {
+    if (open_) {
+        Mix_ResumeMusic();
+    }
+    musicPaused_ = false;
+}
+
+bool SdlMixerAudioBackend::isBackgroundMusicPlaying() const {
+    if (open_) {
+        return Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
+    }
+    return musicPlaying_ && !musicPaused_;
+}
+
+void SdlMixerAudioBackend::setBackgroundMusicVolume(float volume) {
+    musicVolume_ = clampVolume(volume);
+    if (open_) {
+        Mix_VolumeMusic(toMixVolume(musicVolume_));
+    }
+}
+
+bool SdlMixerAudioBackend::isMusicLoaded(const std::string& path) const {
+    std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+    return !full.empty() && music_.count(full) != 0;
+}
+
+// ---- effects --------------------------------------------------------------------------------------------
+
+Mix_Chunk* SdlMixerAudioBackend::loadEffect(const std::string& path) {
+    std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+    if (full.empty()) {
+        reportBadFile("effect", path, "effect file \"" + path + "\" not found");
+        return nullptr;
+    }
+    if (!open_) {
+        return nullptr;
+    }
+    auto it = chunks_.find(full);
+    if (it != chunks_.end()) {
+        return it->second;
+    }
+    if (badFiles_.count("effect:" + full) != 0) {
+        KE_LOG_DEBUG("audio: effect \"%s\" could not be decoded before; skipped", path.c_str());
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFile(full.c_str(), "rb");
+    if (!rw) {
+        reportBadFile("effect", full,
+                      "cannot open effect \"" + path + "\" (" + full + "): " + SDL_GetError());
+        return nullptr;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    if (!chunk) {
+        reportBadFile("effect", full,
+                      "cannot decode effect \"" + path + "\" (" + full + "): " + Mix_GetError());
+        return nullptr;
+    }
+    chunks_.emplace(full, chunk);
+    return chunk;
+}
+
+void SdlMixerAudioBackend::preloadEffect(const std::string& path) {
+    loadEffect(path);
+}
+
+bool SdlMixerAudioBackend::growChannels() {
+    int have = static_cast<int>(channelOwner_.size());
+    if (have >= kMaxMixChannels) {
+        return false;
+    }
+    int want = std::min(kMaxMixChannels, std::max(kInitialMixChannels, have * 2));
+    int got = Mix_AllocateChannels(want);
+    if (got <= have) {
+        return false;
+    }
+    channelOwner_.resize(static_cast<size_t>(got), 0);
+    // New channels start at full volume; the effects volume applies to every channel.
+    Mix_Volume(-1, toMixVolume(effectsVolume_));
+    return true;
+}
+
+unsigned int SdlMixerAudioBackend::playEffect(const std::string& path, bool loop) {
+    Mix_Chunk* chunk = loadEffect(path);
+    if (!open_) {
+        // Silent: the game still gets ids for the files that exist.
+        if (FileUtils::getInstance()->fullPathForFilename(path).empty()) {
+            return 0;
+        }
+        return nextId_++;
+    }
+    if (!chunk) {
+        return 0;
+    }
+    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (channel < 0 && growChannels()) {
+        channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    }
+    if (channel < 0 || channel >= static_cast<int>(channelOwner_.size())) {
+        KE_LOG_WARN("audio: no free channel for effect \"%s\" (%d in use): %s", path.c_str(), channelCount(),
+                    Mix_GetError());
+        if (channel >= 0) {
+            Mix_HaltChannel(channel);
+        }
+        return 0;
+    }
+    unsigned int id = nextId_++;
+    if (nextId_ == 0) {
+        nextId_ = 1; // 0 means "not played"
+    }
+    channelOwner_[static_cast<size_t>(channel)] = id;
+    return id;
+}
+
+int SdlMixerAudioBackend::channelOf(unsigned int id) const {
+    if (id == 0) {
+        return -1;
+    }
+    for (size_t ch = 0; ch < channelOwner_.size(); ++ch) {
+        if (channelOwner_[ch] == id) {
+            return static_cast<int>(ch);
+        }
+    }
+    return -1;
+}
+
+void SdlMixerAudioBackend::stopEffect(unsigned int id) {
+    int channel = channelOf(id);
+    if (channel < 0) {
+        return; // finished long ago, and its channel went to another effect since
+    }
+    Mix_HaltChannel(channel);
+    channelOwner_[static_cast<size_t>(channel)] = 0;
+}
+
+bool SdlMixerAudioBackend::isEffectPlaying(unsigned int id) const {
+    int channel = channelOf(id);
+    return channel >= 0 && Mix_Playing(channel) != 0;
+}
+
+void SdlMixerAudioBackend::stopAllEffects() {
+    if (open_) {
+        Mix_HaltChannel(-1);
+    }
+    std::fill(channelOwner_.begin(), channelOwner_.end(), 0u);
+}
+
+void SdlMixerAudioBackend::pauseAllEffects() {
+    if (open_) {
+        Mix_Pause(-1);
+    }
+}
+
+void SdlMixerAudioBackend::resumeAllEffects() {
+    if (open_) {
+        Mix_Resume(-1);
+    }
+}
+
+void SdlMixerAudioBackend::setEffectsVolume(float volume) {
+    effectsVolume_ = clampVolume(volume);
+    if (open_) {
+        Mix_Volume(-1, toMixVolume(effectsVolume_));
+    }
+}
+
+void SdlMixerAudioBackend::unloadEffect(const std::string& path) {
+    std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+    badFiles_.erase("effect:" + path); // a later load tries again
+    badFiles_.erase("effect:" + full);
+    auto it = chunks_.find(full);
+    if (it == chunks_.end()) {
+        return;
+    }
+    for (size_t ch = 0; ch < channelOwner_.size(); ++ch) {
+        if (Mix_GetChunk(static_cast<int>(ch)) == it->second) {
+            Mix_HaltChannel(static_cast<int>(ch));
+            channelOwner_[ch] = 0;
+        }
+    }
+    Mix_FreeChunk(it->second);
+    chunks_.erase(it);
+}
+
+bool SdlMixerAudioBackend::isEffectLoaded(const std::string& path) const {
+    std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+    return !full.empty() && chunks_.count(full) != 0;
+}
+
+} // namespace ke

@@ -1,0 +1,89 @@
+// audio: the real audio player backend, over SDL2_mixer.
+//
+// Owns the audio device, the decoded sounds (music streams and effect chunks, cached by full path and kept
+// until unloaded or the backend is destroyed) and the mixer channels the effects play on. Effects get an id
+// from playEffect; each channel remembers the id of the effect it last started, so stopping an old id never
+// stops a newer effect that reused the channel. When every channel is busy, more are allocated.
+//
+// Files are content paths resolved through FileUtils. A missing or undecodable file is logged with its path
+// (a warning the first time, a debug line after) and plays nothing (id 0). When the audio device cannot be
+// opened (no sound card), the backend logs it once and goes on silently: calls keep their logical state
+// (music playing/paused, volumes, ids) but nothing is heard. Main thread only.
+#pragma once
+
+#include "audio/AudioPlayer.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
+
+namespace ke {
+
+class SdlMixerAudioBackend : public AudioBackend {
+public:
+    // Opens the default audio device (44.1 kHz stereo). Never fails: see isDeviceOpen().
+    SdlMixerAudioBackend();
+    ~SdlMixerAudioBackend() override;
+    SdlMixerAudioBackend(const SdlMixerAudioBackend&) = delete;
+    SdlMixerAudioBackend& operator=(const SdlMixerAudioBackend&) = delete;
+
+    // False when the device could not be opened and the backend is silent.
+    bool isDeviceOpen() const { return open_; }
+
+    void preloadBackgroundMusic(const std::string& path) override;
+    void playBackgroundMusic(const std::string& path, bool loop) override;
+    void stopBackgroundMusic() override;
+    void pauseBackgroundMusic() override;
+    void resumeBackgroundMusic() override;
+    bool isBackgroundMusicPlaying() const override;
+    void setBackgroundMusicVolume(float volume) override;
+    float getBackgroundMusicVolume() const override { return musicVolume_; }
+
+    void preloadEffect(const std::string& path) override;
+    unsigned int playEffect(const std::string& path, bool loop) override;
+    void stopEffect(unsigned int id) override;
+    void stopAllEffects() override;
+    void pauseAllEffects() override;
+    void resumeAllEffects() override;
+    void setEffectsVolume(float volume) override;
+    float getEffectsVolume() const override { return effectsVolume_; }
+    void unloadEffect(const std::string& path) override;
+
+    // Introspection, for diagnostics and tests.
+    bool isEffectPlaying(unsigned int id) const;
+    int channelCount() const { return static_cast<int>(channelOwner_.size()); }
+    bool isEffectLoaded(const std::string& path) const;
+    bool isMusicLoaded(const std::string& path) const;
+
+private:
+    Mix_Music* loadMusic(const std::string& path);
+    Mix_Chunk* loadEffect(const std::string& path);
+    int channelOf(unsigned int id) const;
+    bool growChannels();
+    void reportBadFile(const char* kind, const std::string& key, const std::string& message);
+
+    bool open_ = false;
+    bool initedAudioSubsystem_ = false;
+    int mixInitFlags_ = 0;
+
+    std::unordered_map<std::string, Mix_Music*> music_;  // by full path
+    std::unordered_map<std::string, Mix_Chunk*> chunks_; // by full path
+    std::unordered_set<std::string> badFiles_;           // files already reported missing or undecodable
+
+    // Logical music state; also what a silent backend reports.
+    std::string currentMusic_;
+    bool musicPlaying_ = false;
+    bool musicLooping_ = false;
+    bool musicPaused_ = false;
+    float musicVolume_ = 1.f;
+    float effectsVolume_ = 1.f;
+
+    unsigned int nextId_ = 1;
+    std::vector<unsigned int> channelOwner_; // per channel: id of the effect it last started (0: none)
+};
+
+} // namespace ke
