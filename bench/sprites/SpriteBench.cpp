@@ -81,6 +81,12 @@ double processCpuMs() {
     return toMs(ts);
 }
 
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return toMs(ts);
+}
+
 double wallMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -3,7 +3,7 @@
 // Every variant opens a window of the same size, uploads the same 32x32 RGBA texture, and each frame moves
 // the same N sprites with the same fixed step (bouncing off the window's edges), draws them alpha-blended,
 // and presents. The harness measures process CPU time (every thread, so a software GL's rasteriser threads
-// count too) and wall time over the measured frames, after a warm-up.
+// count too), the drawing thread's own CPU time and wall time over the measured frames, after a warm-up.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,7 @@ struct BenchConfig {
 struct FrameStats {
     double cpuMsPerFrame = 0;
     double wallMsPerFrame = 0;
+    double mainThreadCpuMsPerFrame = 0; // the drawing thread alone (submission, GL driver front end)
     int frames = 0;
     std::string renderer; // what the variant ran on, e.g. "opengl / llvmpipe"
 };
@@ -44,6 +45,7 @@ struct BouncingSprites {
 
 // Process-wide CPU time and monotonic wall time, in milliseconds.
 double processCpuMs();
+double threadCpuMs();
 double wallMs();
 
 // Runs the frame loop: warm-up frames, then measured frames. `frame` moves, draws and presents once.
@@ -52,6 +54,7 @@ template <typename Frame> FrameStats measureFrames(const BenchConfig& config, Fr
         frame();
     }
     double cpu0 = processCpuMs();
+    double thread0 = threadCpuMs();
     double wall0 = wallMs();
     for (int i = 0; i < config.frames; ++i) {
         frame();
@@ -60,6 +63,7 @@ template <typename Frame> FrameStats measureFrames(const BenchConfig& config, Fr
     stats.frames = config.frames;
     stats.cpuMsPerFrame = (processCpuMs() - cpu0) / config.frames;
     stats.wallMsPerFrame = (wallMs() - wall0) / config.frames;
+    stats.mainThreadCpuMsPerFrame = (threadCpuMs() - thread0) / config.frames;
     return stats;
 }
 

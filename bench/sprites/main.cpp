@@ -86,8 +86,8 @@ int runChild(const std::string& variant, const bench::BenchConfig& config) {
     if (!ok) {
         return 2;
     }
-    std::printf("RESULT %.6f %.6f %d %s\n", stats.cpuMsPerFrame, stats.wallMsPerFrame, stats.frames,
-                stats.renderer.c_str());
+    std::printf("RESULT %.6f %.6f %.6f %d %s\n", stats.cpuMsPerFrame, stats.wallMsPerFrame,
+                stats.mainThreadCpuMsPerFrame, stats.frames, stats.renderer.c_str());
     std::fflush(stdout);
     return 0;
 }
@@ -96,6 +96,7 @@ struct Measured {
     bool ok = false;
     double cpu = 0;
     double wall = 0;
+    double thread = 0;
     std::string renderer;
 };
 
@@ -149,12 +150,12 @@ Measured spawnRun(const std::string& self, const std::string& variant, int sprit
     }
     std::istringstream in(output.substr(at + 7));
     int frames = 0;
-    in >> m.cpu >> m.wall >> frames;
+    in >> m.cpu >> m.wall >> m.thread >> frames;
     std::getline(in, m.renderer);
     if (!m.renderer.empty() && m.renderer[0] == ' ') {
         m.renderer.erase(0, 1);
     }
-    m.ok = static_cast<bool>(in) || frames > 0;
+    m.ok = frames > 0;
     return m;
 }
 
@@ -231,7 +232,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> renderers;
     bool allOk = true;
     for (int count : counts) {
-        std::map<std::string, std::vector<double>> cpu, wall;
+        std::map<std::string, std::vector<double>> cpu, wall, thread;
         for (int r = 0; r < repeat; ++r) {
             for (const auto& v : variants) { // interleaved, so drift hits every variant alike
                 Measured m = spawnRun(self, v, count, config);
@@ -242,24 +243,31 @@ int main(int argc, char** argv) {
                 }
                 cpu[v].push_back(m.cpu);
                 wall[v].push_back(m.wall);
+                thread[v].push_back(m.thread);
                 renderers[v] = m.renderer;
             }
         }
         std::printf("\n### %s sprites\n\n", withThousands(count).c_str());
-        std::printf("| variant | CPU ms/frame | wall ms/frame | ours / this (CPU) |\n|---|---:|---:|---:|\n");
+        std::printf("| variant | CPU ms/frame (process) | ours / this | CPU ms/frame (drawing thread) | "
+                    "ours / this | wall ms/frame |\n|---|---:|---:|---:|---:|---:|\n");
         bool haveOursHere = !cpu["ours"].empty();
         double ours = haveOursHere ? median(cpu["ours"]) : 0;
+        double oursThread = haveOursHere ? median(thread["ours"]) : 0;
         for (const auto& v : variants) {
             if (cpu[v].empty()) {
                 std::printf("| %s | failed | | |\n", titleOf(v));
                 continue;
             }
             double c = median(cpu[v]);
+            double t = median(thread[v]);
             char ratio[32] = "pending";
-            if (haveOursHere && c > 0) {
+            char threadRatio[32] = "pending";
+            if (haveOursHere && c > 0 && t > 0) {
                 std::snprintf(ratio, sizeof ratio, "%.2f", ours / c);
+                std::snprintf(threadRatio, sizeof threadRatio, "%.2f", oursThread / t);
             }
-            std::printf("| %s | %.3f | %.3f | %s |\n", titleOf(v), c, median(wall[v]), ratio);
+            std::printf("| %s | %.3f | %s | %.3f | %s | %.3f |\n", titleOf(v), c, ratio, t, threadRatio,
+                        median(wall[v]));
         }
         std::fflush(stdout);
     }
