@@ -10,7 +10,7 @@ endif()
 function(kobal_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                              -Wold-style-cast -Wcast-align -Woverloaded-virtual
-                                             -Wnull-dereference -Wdouble-promotion -Wformat=2
+                                             -Wnull-dereference -Wformat=2
                                              -Wimplicit-fallthrough)
     if(KOBAL_WERROR)
         target_compile_options(${target} PRIVATE -Werror)

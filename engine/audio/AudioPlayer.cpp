@@ -48,8 +48,12 @@ void AudioPlayer::setBackend(std::unique_ptr<AudioBackend> backend) {
     installed() = backend ? std::move(backend) : std::make_unique<SilentAudioBackend>();
 }
 
-AudioBackend* AudioPlayer::getBackend() { return installed().get(); }
+AudioBackend* AudioPlayer::getBackend() {
+    return installed().get();
+}
 
-AudioBackend& AudioPlayer::backend() { return *installed(); }
+AudioBackend& AudioPlayer::backend() {
+    return *installed();
+}
 
 } // namespace ke

@@ -54,7 +54,9 @@ public:
     float getBackgroundMusicVolume() { return backend().getBackgroundMusicVolume(); }
 
     void preloadEffect(const std::string& path) { backend().preloadEffect(path); }
-    unsigned int playEffect(const std::string& path, bool loop = false) { return backend().playEffect(path, loop); }
+    unsigned int playEffect(const std::string& path, bool loop = false) {
+        return backend().playEffect(path, loop);
+    }
     void stopEffect(unsigned int id) { backend().stopEffect(id); }
     void stopAllEffects() { backend().stopAllEffects(); }
     void pauseAllEffects() { backend().pauseAllEffects(); }

@@ -38,7 +38,9 @@ void RecordingAudioBackend::setBackgroundMusicVolume(float volume) {
     musicVolume_ = volume;
 }
 
-void RecordingAudioBackend::preloadEffect(const std::string& path) { calls_.emplace_back("preloadEffect", path); }
+void RecordingAudioBackend::preloadEffect(const std::string& path) {
+    calls_.emplace_back("preloadEffect", path);
+}
 
 unsigned int RecordingAudioBackend::playEffect(const std::string& path, bool loop) {
     unsigned int id = nextId_++;
@@ -66,8 +68,12 @@ void RecordingAudioBackend::stopAllEffects() {
     looping_.clear();
 }
 
-void RecordingAudioBackend::pauseAllEffects() { calls_.emplace_back("pauseAllEffects"); }
-void RecordingAudioBackend::resumeAllEffects() { calls_.emplace_back("resumeAllEffects"); }
+void RecordingAudioBackend::pauseAllEffects() {
+    calls_.emplace_back("pauseAllEffects");
+}
+void RecordingAudioBackend::resumeAllEffects() {
+    calls_.emplace_back("resumeAllEffects");
+}
 
 void RecordingAudioBackend::setEffectsVolume(float volume) {
     Call c("effectsVolume");
@@ -76,7 +82,9 @@ void RecordingAudioBackend::setEffectsVolume(float volume) {
     effectsVolume_ = volume;
 }
 
-void RecordingAudioBackend::unloadEffect(const std::string& path) { calls_.emplace_back("unloadEffect", path); }
+void RecordingAudioBackend::unloadEffect(const std::string& path) {
+    calls_.emplace_back("unloadEffect", path);
+}
 
 int RecordingAudioBackend::count(const std::string& op, const std::string& path) const {
     int n = 0;

@@ -36,7 +36,8 @@ struct Color4B {
 struct Color4F {
     float r = 1.f, g = 1.f, b = 1.f, a = 1.f;
     constexpr Color4F() = default;
-    constexpr Color4F(float red, float green, float blue, float alpha) : r(red), g(green), b(blue), a(alpha) {}
+    constexpr Color4F(float red, float green, float blue, float alpha)
+        : r(red), g(green), b(blue), a(alpha) {}
     constexpr explicit Color4F(const Color4B& c)
         : r(c.r / 255.f), g(c.g / 255.f), b(c.b / 255.f), a(c.a / 255.f) {}
 };

@@ -95,6 +95,8 @@ struct AffineTransform {
     static const AffineTransform IDENTITY;
 };
 
-inline float degreesToRadians(float deg) { return deg * 0.017453292519943295f; }
+inline float degreesToRadians(float deg) {
+    return deg * 0.017453292519943295f;
+}
 
 } // namespace ke

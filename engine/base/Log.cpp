@@ -116,8 +116,12 @@ void Log::removeSink(LogSink* sink) {
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
 }
 
-LogCapture::LogCapture() { Log::addSink(this); }
-LogCapture::~LogCapture() { Log::removeSink(this); }
+LogCapture::LogCapture() {
+    Log::addSink(this);
+}
+LogCapture::~LogCapture() {
+    Log::removeSink(this);
+}
 
 // Called with the log's mutex held; our own mutex guards readers on other threads.
 void LogCapture::write(const LogLine& line) {

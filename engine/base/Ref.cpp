@@ -31,7 +31,9 @@ AutoreleasePool& AutoreleasePool::getInstance() {
     return pool;
 }
 
-void AutoreleasePool::addObject(Ref* object) { objects_.push_back(object); }
+void AutoreleasePool::addObject(Ref* object) {
+    objects_.push_back(object);
+}
 
 bool AutoreleasePool::contains(const Ref* object) const {
     return std::find(objects_.begin(), objects_.end(), object) != objects_.end();

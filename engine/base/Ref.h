@@ -95,4 +95,6 @@ template <class T, class... Args> T* createRef(Args&&... args) {
 
 // Declares `static T* create()` running `bool init()`.
 #define KE_CREATE_FUNC(T)                                                                                    \
-    static T* create() { return ::ke::createRef<T>(); }
+    static T* create() {                                                                                     \
+        return ::ke::createRef<T>();                                                                         \
+    }

@@ -80,19 +80,24 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     return "";
 }
 
-bool FileUtils::isFileExist(const std::string& filename) const { return !fullPathForFilename(filename).empty(); }
+bool FileUtils::isFileExist(const std::string& filename) const {
+    return !fullPathForFilename(filename).empty();
+}
 
 std::string FileUtils::getWritablePath() const {
     if (writablePath_.empty()) {
         writablePath_ = defaultWritablePath();
     }
     if (!isDirectoryExist(writablePath_) && !createDirectory(writablePath_)) {
-        KE_LOG_ERROR("cannot create the writable directory %s: %s", writablePath_.c_str(), std::strerror(errno));
+        KE_LOG_ERROR("cannot create the writable directory %s: %s", writablePath_.c_str(),
+                     std::strerror(errno));
     }
     return writablePath_;
 }
 
-void FileUtils::setWritablePath(const std::string& path) { writablePath_ = withSlash(path); }
+void FileUtils::setWritablePath(const std::string& path) {
+    writablePath_ = withSlash(path);
+}
 
 bool FileUtils::isDirectoryExist(const std::string& path) const {
     struct stat st {};
@@ -156,6 +161,8 @@ bool FileUtils::writeStringToFile(const std::string& data, const std::string& fu
     return true;
 }
 
-bool FileUtils::removeFile(const std::string& fullPath) const { return std::remove(fullPath.c_str()) == 0; }
+bool FileUtils::removeFile(const std::string& fullPath) const {
+    return std::remove(fullPath.c_str()) == 0;
+}
 
 } // namespace ke

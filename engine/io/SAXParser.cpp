@@ -32,7 +32,9 @@ void XMLCALL onText(void* userData, const XML_Char* s, int len) {
 
 } // namespace
 
-bool SAXParser::init(const char* /*encoding*/) { return true; }
+bool SAXParser::init(const char* /*encoding*/) {
+    return true;
+}
 
 bool SAXParser::parse(const char* data, size_t length, const std::string& sourceName) {
     if (!delegator_) {

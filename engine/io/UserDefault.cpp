@@ -73,7 +73,9 @@ UserDefault* UserDefault::getInstance() {
     return instance;
 }
 
-std::string UserDefault::getFilePath() const { return FileUtils::getInstance()->getWritablePath() + "UserDefault.xml"; }
+std::string UserDefault::getFilePath() const {
+    return FileUtils::getInstance()->getWritablePath() + "UserDefault.xml";
+}
 
 void UserDefault::ensureLoaded() {
     if (loaded_) {

@@ -37,7 +37,9 @@ void Clock::setFixed(int64_t seconds) {
     setOverride([seconds] { return WallTime{seconds, 0}; });
 }
 
-void Clock::clearOverride() { setOverride(nullptr); }
+void Clock::clearOverride() {
+    setOverride(nullptr);
+}
 
 bool Clock::toLocalTime(int64_t seconds, std::tm& out) {
     ::tzset();

@@ -1,0 +1,53 @@
+#include "action/Action.h"
+
+#include <algorithm>
+
+namespace ke {
+
+namespace {
+// Summed frame times carry float rounding (60 steps of 1/60 s make 0.99999...); treat that as arrived.
+constexpr double kTimeEpsilon = 1e-6;
+} // namespace
+
+void Action::startWithTarget(Node* target) {
+    target_ = target;
+    done_ = false;
+}
+
+void Action::stop() {
+    target_ = nullptr;
+}
+
+bool ActionInterval::initWithDuration(float duration) {
+    duration_ = std::max(0.f, duration);
+    return true;
+}
+
+void ActionInterval::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    elapsed_ = 0;
+}
+
+double ActionInterval::step(double dt) {
+    if (done_) {
+        return dt;
+    }
+    elapsed_ += dt;
+    if (duration_ <= 0.f || elapsed_ + kTimeEpsilon >= duration_) {
+        update(1.f);
+        done_ = true;
+        return std::max(0.0, elapsed_ - duration_);
+    }
+    update(static_cast<float>(elapsed_ / duration_));
+    return 0;
+}
+
+double ActionInstant::step(double dt) {
+    if (!done_) {
+        done_ = true;
+        update(1.f);
+    }
+    return dt;
+}
+
+} // namespace ke

@@ -1,0 +1,69 @@
+#include "input/TouchInput.h"
+
+#include "input/EventDispatcher.h"
+#include "input/Touch.h"
+#include "scene/Director.h"
+
+namespace ke {
+
+namespace {
+EventDispatcher* dispatcher() {
+    return Director::getInstance()->getEventDispatcher();
+}
+} // namespace
+
+TouchInput& TouchInput::getInstance() {
+    static TouchInput input;
+    return input;
+}
+
+void TouchInput::began(int id, const Vec2& location) {
+    if (active_.count(id)) {
+        cancelled(id, location); // a lost "up": finish the old touch first
+    }
+    auto* touch = new Touch(id, location);
+    active_[id] = touch;
+    dispatcher()->dispatchTouch(EventTouch::EventCode::BEGAN, touch);
+}
+
+void TouchInput::moved(int id, const Vec2& location) {
+    auto it = active_.find(id);
+    if (it == active_.end()) {
+        return;
+    }
+    it->second->moveTo(location);
+    dispatcher()->dispatchTouch(EventTouch::EventCode::MOVED, it->second);
+}
+
+void TouchInput::ended(int id, const Vec2& location) {
+    auto it = active_.find(id);
+    if (it == active_.end()) {
+        return;
+    }
+    Touch* touch = it->second;
+    active_.erase(it);
+    touch->moveTo(location);
+    dispatcher()->dispatchTouch(EventTouch::EventCode::ENDED, touch);
+    touch->release();
+}
+
+void TouchInput::cancelled(int id, const Vec2& location) {
+    auto it = active_.find(id);
+    if (it == active_.end()) {
+        return;
+    }
+    Touch* touch = it->second;
+    active_.erase(it);
+    touch->moveTo(location);
+    dispatcher()->dispatchTouch(EventTouch::EventCode::CANCELLED, touch);
+    touch->release();
+}
+
+void TouchInput::cancelAll() {
+    while (!active_.empty()) {
+        auto it = active_.begin();
+        cancelled(it->first, it->second->getLocation());
+    }
+}
+
+} // namespace ke

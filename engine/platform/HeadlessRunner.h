@@ -1,0 +1,53 @@
+// platform: runs the engine without a window on a virtual clock: fixed frames of dt seconds, as fast as the
+// machine allows, with touches and keys injected in design coordinates. Tests use it and the program
+// offers it as --headless.
+#pragma once
+
+#include "base/Geometry.h"
+#include "input/Event.h"
+
+namespace ke {
+
+class Application;
+
+class HeadlessRunner {
+public:
+    explicit HeadlessRunner(float frameSeconds = 1.f / 60.f);
+
+    // Launches an application: context attributes, then launch finished. A view (headless unless a
+    // factory is installed) is made when the application has not set one.
+    bool launch(Application& app);
+
+    float getFrameSeconds() const { return dt_; }
+    void setFrameSeconds(float dt) { dt_ = dt; }
+
+    void step(int frames = 1);
+    // Steps whole frames until at least `seconds` of virtual time have passed.
+    void advance(double seconds);
+    // Virtual time stepped by this runner.
+    double time() const { return time_; }
+
+    void touchDown(const Vec2& location, int id = 0);
+    void touchMove(const Vec2& location, int id = 0);
+    void touchUp(const Vec2& location, int id = 0);
+    void touchCancel(const Vec2& location, int id = 0);
+    // Down and up at one point, one frame apart.
+    void tap(const Vec2& location);
+    // Down at `from`, moves every frame along the line for `seconds`, up at `to`.
+    void drag(const Vec2& from, const Vec2& to, double seconds);
+
+    void keyDown(EventKeyboard::KeyCode key);
+    void keyUp(EventKeyboard::KeyCode key);
+    void key(EventKeyboard::KeyCode key); // press and release
+
+    // The platform's background and foreground notifications, sent to the launched application.
+    void enterBackground();
+    void enterForeground();
+
+private:
+    float dt_;
+    double time_ = 0;
+    Application* app_ = nullptr;
+};
+
+} // namespace ke

@@ -1,0 +1,122 @@
+#include "scene/Director.h"
+
+#include "action/ActionManager.h"
+#include "base/Log.h"
+#include "base/Ref.h"
+#include "input/EventDispatcher.h"
+#include "platform/GLView.h"
+#include "render/Renderer.h"
+#include "scene/Scene.h"
+#include "schedule/Scheduler.h"
+
+namespace ke {
+
+Director* Director::getInstance() {
+    static Director* instance = new Director();
+    return instance;
+}
+
+Director::Director()
+    : scheduler_(std::make_unique<Scheduler>()), actionManager_(std::make_unique<ActionManager>()),
+      eventDispatcher_(std::make_unique<EventDispatcher>()) {}
+
+Size Director::getWinSize() const {
+    return view_ ? view_->getDesignResolutionSize() : Size(640.f, 1136.f);
+}
+
+void Director::setOpenGLView(GLView* view) {
+    view_ = view;
+}
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) {
+        KE_LOG_ERROR("runWithScene: no scene");
+        return;
+    }
+    if (runningScene_) {
+        replaceScene(scene);
+        return;
+    }
+    scene->retain();
+    runningScene_ = scene;
+    scene->onEnter();
+    scene->onEnterTransitionDidFinish();
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        KE_LOG_ERROR("replaceScene: no scene");
+        return;
+    }
+    if (!runningScene_) {
+        runWithScene(scene);
+        return;
+    }
+    scene->retain();
+    if (nextScene_) {
+        nextScene_->release();
+    }
+    nextScene_ = scene;
+}
+
+void Director::setNextScene() {
+    Scene* next = nextScene_;
+    nextScene_ = nullptr;
+    if (Scene* old = runningScene_) {
+        runningScene_ = nullptr;
+        old->onExitTransitionDidStart();
+        old->onExit();
+        old->cleanup();
+        old->release();
+    }
+    runningScene_ = next;
+    next->onEnter();
+    next->onEnterTransitionDidFinish();
+}
+
+void Director::mainLoop(float dt) {
+    scheduler_->runFunctionsToBePerformed();
+    if (animating_) {
+        totalTime_ += dt;
+        ++totalFrames_;
+        actionManager_->update(dt);
+        scheduler_->update(dt);
+        if (renderer_ && runningScene_) {
+            renderer_->beginFrame();
+            runningScene_->visit(renderer_, AffineTransform::IDENTITY);
+            renderer_->endFrame();
+        }
+    }
+    if (nextScene_) {
+        setNextScene();
+    }
+    AutoreleasePool::getInstance().clear();
+}
+
+void Director::reset() {
+    if (nextScene_) {
+        nextScene_->release();
+        nextScene_ = nullptr;
+    }
+    if (Scene* old = runningScene_) {
+        runningScene_ = nullptr;
+        old->onExitTransitionDidStart();
+        old->onExit();
+        old->cleanup();
+        old->release();
+    }
+    AutoreleasePool::getInstance().clear();
+    actionManager_->removeAllActions();
+    scheduler_->unscheduleAll();
+    scheduler_->discardPendingFunctions();
+    eventDispatcher_->removeAllEventListeners();
+    AutoreleasePool::getInstance().clear();
+    totalTime_ = 0;
+    totalFrames_ = 0;
+    animating_ = true;
+    endRequested_ = false;
+    displayStats_ = false;
+    animationInterval_ = 1.0 / 60.0;
+}
+
+} // namespace ke

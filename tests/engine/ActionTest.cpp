@@ -1,0 +1,193 @@
+// Action timing and chaining on the virtual clock.
+#include "EngineTest.h"
+#include "action/ActionManager.h"
+#include "action/Actions.h"
+#include "scene/Director.h"
+
+#include <functional>
+
+namespace {
+
+using kt::EngineTest;
+using namespace ke;
+
+class ActionTest : public EngineTest {
+protected:
+    Node* node = nullptr;
+    void SetUp() override {
+        EngineTest::SetUp();
+        node = Node::create();
+        scene->addChild(node);
+    }
+};
+
+struct TimingCase {
+    const char* name;
+    std::function<FiniteTimeAction*()> make;
+    float duration;
+    std::function<bool(const Node*)> atEnd;     // the exact end state
+    std::function<bool(const Node*)> beforeEnd; // true one frame before the end
+};
+
+TEST_F(ActionTest, EachActionEndsOnTheFirstFrameReachingItsDurationExactlyOnItsEndValue) {
+    const std::vector<TimingCase> cases = {
+        {"MoveTo", [] { return MoveTo::create(0.5f, Vec2(100, -40)); }, 0.5f,
+         [](const Node* n) { return n->getPosition() == Vec2(100, -40); },
+         [](const Node* n) { return n->getPosition() != Vec2(100, -40); }},
+        {"MoveBy", [] { return MoveBy::create(1.f, Vec2(30, 60)); }, 1.f,
+         [](const Node* n) { return n->getPosition() == Vec2(30, 60); },
+         [](const Node* n) { return n->getPosition().y < 60.f; }},
+        {"ScaleTo", [] { return ScaleTo::create(0.2f, 1.2f); }, 0.2f,
+         [](const Node* n) { return n->getScaleX() == 1.2f && n->getScaleY() == 1.2f; },
+         [](const Node* n) { return n->getScaleX() < 1.2f; }},
+        {"ScaleToXY", [] { return ScaleTo::create(0.25f, 2.f, 0.5f); }, 0.25f,
+         [](const Node* n) { return n->getScaleX() == 2.f && n->getScaleY() == 0.5f; },
+         [](const Node* n) { return n->getScaleX() < 2.f; }},
+        {"RotateTo", [] { return RotateTo::create(0.1f, -6.f); }, 0.1f,
+         [](const Node* n) { return n->getRotation() == -6.f && n->getRotationSkewY() == -6.f; },
+         [](const Node* n) { return n->getRotation() > -6.f; }},
+        {"RotateBy", [] { return RotateBy::create(5.f, 360.f); }, 5.f,
+         [](const Node* n) { return n->getRotation() == 360.f; },
+         [](const Node* n) { return n->getRotation() < 360.f; }},
+        {"FadeOut", [] { return FadeOut::create(0.3f); }, 0.3f,
+         [](const Node* n) { return n->getOpacity() == 0; },
+         [](const Node* n) { return n->getOpacity() > 0; }},
+        {"FadeTo", [] { return FadeTo::create(0.4f, 128); }, 0.4f,
+         [](const Node* n) { return n->getOpacity() == 128; },
+         [](const Node* n) { return n->getOpacity() > 128; }},
+        {"TintTo", [] { return TintTo::create(0.5f, 10, 20, 30); }, 0.5f,
+         [](const Node* n) { return n->getColor() == Color3B(10, 20, 30); },
+         [](const Node* n) { return n->getColor() != Color3B(10, 20, 30); }},
+        {"EaseIn", [] { return EaseIn::create(MoveTo::create(1.f, Vec2(50, 0)), 2.f); }, 1.f,
+         [](const Node* n) { return n->getPosition() == Vec2(50, 0); },
+         [](const Node* n) { return n->getPosition().x < 50.f; }},
+        {"Sequence",
+         [] { return Sequence::create(DelayTime::create(0.5f), MoveTo::create(0.5f, Vec2(9, 9))); }, 1.f,
+         [](const Node* n) { return n->getPosition() == Vec2(9, 9); },
+         [](const Node* n) { return n->getPosition() != Vec2(9, 9); }},
+        {"Spawn", [] { return Spawn::create(MoveTo::create(0.5f, Vec2(5, 5)), ScaleTo::create(1.f, 3.f)); },
+         1.f, [](const Node* n) { return n->getPosition() == Vec2(5, 5) && n->getScale() == 3.f; },
+         [](const Node* n) { return n->getScale() < 3.f; }},
+        {"Repeat", [] { return Repeat::create(MoveBy::create(0.25f, Vec2(1, 0)), 4); }, 1.f,
+         [](const Node* n) { return n->getPosition() == Vec2(4, 0); },
+         [](const Node* n) { return n->getPosition().x < 4.f; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        node->stopAllActions();
+        node->setPosition(0, 0);
+        node->setScale(1.f);
+        node->setRotation(0.f);
+        node->setOpacity(255);
+        node->setColor(Color3B::WHITE);
+        node->runAction(c.make());
+        const int frames = static_cast<int>(std::lround(c.duration * 60.f));
+        step(frames - 1);
+        EXPECT_TRUE(c.beforeEnd(node));
+        EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
+        step();
+        EXPECT_TRUE(c.atEnd(node));
+        EXPECT_EQ(node->getNumberOfRunningActions(), 0u) << "still running on the frame it reached its end";
+    }
+}
+
+TEST_F(ActionTest, SequenceRunsInstantStepsAtTheRightMomentAndHandsOverLeftoverTime) {
+    std::vector<double> calls;
+    node->setVisible(false);
+    run.setFrameSeconds(0.1f);
+    // 0.25 s of delay: the callback fires in the frame that crosses 0.25 s (t = 0.3), and the move that
+    // follows already has 0.05 s of that frame.
+    node->runAction(Sequence::create(DelayTime::create(0.25f), Show::create(),
+                                     CallFunc::create([&] { calls.push_back(run.time()); }),
+                                     MoveBy::create(0.5f, Vec2(100, 0)), nullptr));
+    step(2);
+    EXPECT_FALSE(node->isVisible());
+    EXPECT_TRUE(calls.empty());
+    step();
+    EXPECT_TRUE(node->isVisible());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NEAR(node->getPositionX(), 10.f, 1e-3f); // 0.05 of 0.5 s
+    step(5);
+    EXPECT_FLOAT_EQ(node->getPositionX(), 100.f);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, RepeatForeverSequenceDoesNotDriftOver10000Frames) {
+    // 0.07 s per loop does not divide the 1/60 s frame: without hand-over, every loop would lose time.
+    int loops = 0;
+    node->runAction(RepeatForever::create(Sequence::create(
+        MoveBy::create(0.03f, Vec2(1, 0)), DelayTime::create(0.04f), CallFunc::create([&] { ++loops; }))));
+    step(10000);
+    const double elapsed = 10000.0 / 60.0;
+    EXPECT_EQ(loops, static_cast<int>(elapsed / 0.07));
+    EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
+}
+
+TEST_F(ActionTest, BlinkEndsInTheVisibilityItStartedWith) {
+    for (bool startVisible : {true, false}) {
+        SCOPED_TRACE(startVisible);
+        node->setVisible(startVisible);
+        node->runAction(Blink::create(1.f, 5));
+        int toggles = 0;
+        bool last = node->isVisible();
+        for (int i = 0; i < 60; ++i) {
+            step();
+            toggles += node->isVisible() != last;
+            last = node->isVisible();
+        }
+        EXPECT_EQ(node->isVisible(), startVisible);
+        EXPECT_EQ(toggles, 10); // 5 blinks: 5 times away and 5 times back
+    }
+}
+
+TEST_F(ActionTest, BlinkStoppedEarlyByItsSequenceRestoresVisibility) {
+    node->runAction(Sequence::create(Blink::create(0.5f, 3),
+                                     CallFuncN::create([](Node* n) { EXPECT_TRUE(n->isVisible()); })));
+    step(40);
+    EXPECT_TRUE(node->isVisible());
+}
+
+TEST_F(ActionTest, CallbackMayStopActionsAndRemoveItsOwnNode) {
+    int after = 0;
+    node->runAction(Sequence::create(CallFuncN::create([](Node* n) { n->removeFromParent(); }),
+                                     CallFunc::create([&] { ++after; }), nullptr));
+    node->runAction(MoveBy::create(1.f, Vec2(10, 0)));
+    step(3);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    EXPECT_EQ(Director::getInstance()->getActionManager()->getNumberOfRunningActions(), 0u);
+    EXPECT_LE(after, 1);
+}
+
+TEST_F(ActionTest, ActionsOfANodeOutsideTheSceneWaitUntilItEnters) {
+    Node* loose = Node::create();
+    loose->retain();
+    loose->runAction(MoveTo::create(0.1f, Vec2(10, 10)));
+    step(20);
+    EXPECT_EQ(loose->getPosition(), Vec2(0, 0));
+    scene->addChild(loose);
+    step(6);
+    EXPECT_EQ(loose->getPosition(), Vec2(10, 10));
+    loose->release();
+}
+
+TEST_F(ActionTest, StopAllActionsFreezesTheNodeWhereItIs) {
+    node->runAction(MoveTo::create(1.f, Vec2(60, 0)));
+    node->runAction(RepeatForever::create(RotateBy::create(1.f, 360.f)));
+    step(30);
+    node->stopAllActions();
+    Vec2 at = node->getPosition();
+    step(30);
+    EXPECT_EQ(node->getPosition(), at);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTest, LongFramesStillLandOnTheEndValueAndChainCorrectly) {
+    run.setFrameSeconds(0.7f);
+    node->runAction(Sequence::create(MoveTo::create(0.5f, Vec2(1, 1)), MoveTo::create(0.5f, Vec2(2, 2))));
+    step();
+    EXPECT_NEAR(node->getPositionX(), 1.4f, 1e-4f); // 0.2 s into the second move
+    step();
+    EXPECT_EQ(node->getPosition(), Vec2(2, 2));
+}
+
+} // namespace
