@@ -1,0 +1,70 @@
+// Kobal_Sqlite: the player record and its one-row SQLite table.
+//
+// The singleton holds the whole persistent state of the player in its public fields; screens read and
+// write them directly and call saveUserData() after each change that must persist. The record lives in
+// "KobalDataBaseFile/slotMachine.db" under the writable path, table "kobal_slotmachine_table", row ID 0.
+// Every call opens its own connection and closes it before returning.
+//
+// Until a row has been read the record holds the default row's values, so a database that cannot be
+// opened or read leaves a playable default record. A file in the database's place that is not an SQLite
+// database is never written to.
+#pragma once
+
+#include <string>
+
+struct sqlite3;
+
+class Kobal_Sqlite {
+public:
+    static Kobal_Sqlite* getInstance();
+
+    Kobal_Sqlite(const Kobal_Sqlite&) = delete;
+    Kobal_Sqlite& operator=(const Kobal_Sqlite&) = delete;
+
+    // Opens or creates the database (table and default row on first start) and reads the record.
+    // False when the database could not be opened or the record could not be read.
+    bool init();
+    // Runs one statement on the open connection, without a row callback.
+    bool execSql(const char* sql);
+    // Reads the row into `target` (the record itself) through sqliteCallBack.
+    bool searchUserData(void* target);
+    static int sqliteCallBack(void* target, int columnCount, char** values, char** columnNames);
+    // Writes all fourteen fields back to row ID 0. False when nothing was stored.
+    bool saveUserData();
+
+    // Replaces `name` with a copy of `text` (a buffer of its length + 5 bytes, from new char[]).
+    void setName(const char* text);
+
+    // Rebuilds the singleton in place against the current writable path, as a fresh process would see
+    // it: default record, nothing read yet. For tests.
+    static void resetForTests();
+
+    // The record. `name` is a heap buffer owned by the record, allocated with new char[].
+    char* name = nullptr;
+    int money = 0;
+    int bonusLevel = 0;
+    int bonusRemainTime = 0;
+    bool isSoundOpen = false;
+    int day = 0;
+    bool isDailyBonusUsed = false;
+    bool isRateUsed = false;
+    int remainAdTouchTime = 0;
+    int canTouchAdRemainTime = 0;
+    int expLevel = 0;
+    int currentExp = 0;
+    int currentDailyBonusIndex = 0;
+    bool isDailyBonusGet = false;
+
+    std::string dbPath;    // full path of the database file
+    sqlite3* db = nullptr; // the connection currently open, or none
+
+private:
+    Kobal_Sqlite();
+    ~Kobal_Sqlite() = default;
+    void reset();
+    void setDefaults();
+    bool openDatabase(bool allowCreate);
+    void closeDatabase();
+
+    int rowsRead_ = 0;
+};

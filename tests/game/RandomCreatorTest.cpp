@@ -1,0 +1,177 @@
+// RandomCreator: the generator's steps against hand-computed values, the ranges, and the seams.
+#include "RandomCreator.h"
+
+#include "base/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class RandomCreatorTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        RandomCreator::setEntropySource(nullptr);
+        RandomCreator::clearScriptedResults();
+        RandomCreator::setThreadDrawSource(nullptr, nullptr);
+    }
+
+    // Every draw reads the entropy source once: hand it out from a list and count the reads.
+    void feedEntropy(std::vector<uint32_t> values) {
+        entropy_ = std::move(values);
+        reads_ = 0;
+        RandomCreator::setEntropySource([this] { return entropy_.at(reads_++); });
+    }
+
+    RandomCreator* random() { return RandomCreator::getInstance(); }
+
+    std::vector<uint32_t> entropy_;
+    size_t reads_ = 0;
+};
+
+TEST_F(RandomCreatorTest, GeneratorStepsMatchTheMinimalStandardGenerator) {
+    struct Case {
+        uint32_t seed;
+        uint32_t state;
+        uint32_t first;
+    };
+    const Case cases[] = {
+        {0u, 1u, 16807u},          // a zero seed becomes 1
+        {1u, 1u, 16807u},          //
+        {2u, 2u, 33614u},          //
+        {2147483647u, 1u, 16807u}, // the modulus itself reduces to 0, then 1
+        {2147483648u, 1u, 16807u}, //
+        {4294967295u, 1u, 16807u}, // 2^32 - 1 = 2 (2^31 - 1) + 1
+        {123456789u, 123456789u, 469049721u},
+        {3141592653u, 994109006u, 567290182u},
+    };
+    for (const Case& c : cases) {
+        uint32_t state = RandomCreator::seedState(c.seed);
+        EXPECT_EQ(state, c.state) << "seed " << c.seed;
+        EXPECT_EQ(RandomCreator::nextValue(state), c.first) << "seed " << c.seed;
+        EXPECT_EQ(state, c.first);
+    }
+}
+
+TEST_F(RandomCreatorTest, RemainderFormUsesOneFreshValuePerDraw) {
+    // First values: seed 1 -> 16807, 2 -> 33614, 123456789 -> 469049721, 3141592653 -> 567290182.
+    feedEntropy({1u, 2u, 123456789u, 3141592653u, 1u, 2u});
+    EXPECT_EQ(random()->getRandomByRange(10), 7);
+    EXPECT_EQ(random()->getRandomByRange(10), 4);
+    EXPECT_EQ(random()->getRandomByRange(9), 6);
+    EXPECT_EQ(random()->getRandomByRange(17), 12);
+    EXPECT_EQ(random()->getRandomByRange(2), 1);
+    EXPECT_EQ(random()->getRandomByRange(2), 0);
+    EXPECT_EQ(reads_, 6u) << "one entropy read per draw";
+}
+
+TEST_F(RandomCreatorTest, RangeFormScalesDownAndRejectsTheTail) {
+    struct Case {
+        uint32_t seed;
+        int low;
+        int high;
+        int expected;
+    };
+    const Case cases[] = {
+        {1u, 97, 122, 97}, // 16807 - 1 below one scale step
+        {123456789u, 97, 122, 102},
+        {3141592653u, 97, 122, 103},
+        {123456789u, 0, 9, 2},
+        {3141592653u, -5, 5, -3},
+        // First value 2147483625: v - 1 equals the limit 26 * 82595524, so it is rejected and the
+        // second value (2147483625 * 16807 mod 2^31 - 1) decides.
+        {1243360705u, 97, 122, 122},
+        // First value 2147483646 (the largest): for a range of one, scale = limit = 2147483645 and
+        // v - 1 = 2147483645 is rejected too; the next value gives 0.
+        {739806647u, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        feedEntropy({c.seed});
+        EXPECT_EQ(random()->getRandomByRange(c.low, c.high), c.expected)
+            << "seed " << c.seed << " range " << c.low << ".." << c.high;
+        EXPECT_EQ(reads_, 1u) << "a rejected value draws again from the same generator";
+    }
+}
+
+TEST_F(RandomCreatorTest, SystemEntropyDrawsCoverTheirRanges) {
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        EXPECT_EQ(random()->getRandomByRange(1), 0);
+        EXPECT_EQ(random()->getRandomByRange(5, 5), 5);
+        int v = random()->getRandomByRange(97, 122);
+        ASSERT_GE(v, 97);
+        ASSERT_LE(v, 122);
+        seen.insert(v);
+        int w = random()->getRandomByRange(10);
+        ASSERT_GE(w, 0);
+        ASSERT_LT(w, 10);
+    }
+    // Missing one of 26 values in 2000 draws has a chance of about e^-78.
+    EXPECT_EQ(seen.size(), 26u);
+    EXPECT_TRUE(seen.count(97));
+    EXPECT_TRUE(seen.count(122));
+}
+
+TEST_F(RandomCreatorTest, EmptyRangesAreLoggedAndAnswered) {
+    ke::LogCapture log;
+    EXPECT_EQ(random()->getRandomByRange(0), 0);
+    EXPECT_EQ(random()->getRandomByRange(-3), 0);
+    EXPECT_EQ(random()->getRandomByRange(7, 3), 7);
+    EXPECT_EQ(log.count("the range is empty"), 3) << log.dump();
+}
+
+TEST_F(RandomCreatorTest, ScriptedResultsComeFirstInOrderThenEntropyAgain) {
+    feedEntropy({2u});
+    RandomCreator::pushScriptedResults({3, 0});
+    RandomCreator::pushScriptedResults({120});
+    EXPECT_EQ(RandomCreator::scriptedResultsLeft(), 3u);
+    EXPECT_EQ(random()->getRandomByRange(10), 3);
+    EXPECT_EQ(random()->getRandomByRange(2), 0);
+    EXPECT_EQ(random()->getRandomByRange(97, 122), 120);
+    EXPECT_EQ(RandomCreator::scriptedResultsLeft(), 0u);
+    EXPECT_EQ(reads_, 0u);
+    EXPECT_EQ(random()->getRandomByRange(10), 4); // seed 2 -> 33614
+    EXPECT_EQ(reads_, 1u);
+}
+
+TEST_F(RandomCreatorTest, ScriptedResultOutsideTheRangeIsWrappedAndLogged) {
+    ke::LogCapture log;
+    RandomCreator::pushScriptedResults({12, -1, 95});
+    EXPECT_EQ(random()->getRandomByRange(10), 2);
+    EXPECT_EQ(random()->getRandomByRange(9), 8);
+    EXPECT_EQ(random()->getRandomByRange(97, 122), 121);
+    EXPECT_EQ(log.count("is outside"), 3) << log.dump();
+}
+
+int fixedDraw(void* context, int low, int high) {
+    auto* asked = static_cast<std::vector<std::pair<int, int>>*>(context);
+    asked->emplace_back(low, high);
+    return high;
+}
+
+TEST_F(RandomCreatorTest, ThreadDrawSourceAnswersOnlyItsOwnThreadAndComesBeforeTheScript) {
+    std::vector<std::pair<int, int>> asked;
+    RandomCreator::setThreadDrawSource(&fixedDraw, &asked);
+    RandomCreator::pushScriptedResults({1});
+    EXPECT_EQ(random()->getRandomByRange(10), 9);
+    EXPECT_EQ(random()->getRandomByRange(-2, 4), 4);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::make_pair(0, 9));
+    EXPECT_EQ(asked[1], std::make_pair(-2, 4));
+
+    int other = -1;
+    std::thread t([&] { other = RandomCreator::getInstance()->getRandomByRange(10); });
+    t.join();
+    EXPECT_EQ(other, 1) << "the other thread takes the scripted result";
+    EXPECT_EQ(asked.size(), 2u);
+
+    RandomCreator::setThreadDrawSource(nullptr, nullptr);
+    feedEntropy({1u});
+    EXPECT_EQ(random()->getRandomByRange(10), 7);
+}
+
+} // namespace
