@@ -1,0 +1,186 @@
+#include "ThirdPartyManager.h"
+
+#include "AndroidFunctionHelper.h"
+#include "Kobal_Sqlite.h"
+#include "SoundManager.h"
+#include "base/Log.h"
+#include "scene/Director.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Adds a credit to the wallet; a wallet at the top of its range stays there instead of wrapping round.
+int addCoins(int money, int32_t coins) {
+    int64_t sum = static_cast<int64_t>(money) + coins;
+    if (sum > std::numeric_limits<int>::max()) {
+        ke::log("wallet is full, credit capped");
+        return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(sum);
+}
+
+} // namespace
+
+ThirdPartyManager* ThirdPartyManager::getInstance() {
+    static ThirdPartyManager* instance = new ThirdPartyManager();
+    return instance;
+}
+
+// --- host operations ------------------------------------------------------------------------------------
+
+void ThirdPartyManager::init() {
+    AndroidFunctionHelper::sharedAndroidFunctionHelper()->useFunction(HOST_ACTIVITY_CLASS, "initGame", "()V");
+}
+
+void ThirdPartyManager::showInterstitial() {
+    AndroidFunctionHelper::sharedAndroidFunctionHelper()->useFunction(HOST_ACTIVITY_CLASS, "showAd", "()V");
+}
+
+bool ThirdPartyManager::isSystemCH() {
+    return AndroidFunctionHelper::sharedAndroidFunctionHelper()->useFunctionWithBoolReturn(
+        HOST_ACTIVITY_CLASS, "isSystemCh", "()Z");
+}
+
+void ThirdPartyManager::showShare(const char* imagePath) {
+    AndroidFunctionHelper::sharedAndroidFunctionHelper()->useFunction(HOST_ACTIVITY_CLASS, "showShare",
+                                                                      "(Ljava/lang/String;)V", imagePath);
+}
+
+void ThirdPartyManager::showRateGame() {
+    AndroidFunctionHelper::sharedAndroidFunctionHelper()->useFunction(HOST_ACTIVITY_CLASS, "showRateGame",
+                                                                      "()V");
+}
+
+void ThirdPartyManager::inAppPurchase(KIND_IAP kind) {
+    if (kind < IAP_2000K || kind > IAP_10K) {
+        ke::log("inAppPurchase: no product of kind %d", static_cast<int>(kind));
+        return;
+    }
+    AndroidFunctionHelper::sharedAndroidFunctionHelper()->useFunction(
+        HOST_ACTIVITY_CLASS, "showIAp", "(Ljava/lang/String;)V", iap_id_list[kind].productId);
+}
+
+void ThirdPartyManager::contactUs() {
+    AndroidFunctionHelper::sharedAndroidFunctionHelper()->useFunction(HOST_ACTIVITY_CLASS, "shareByEmail",
+                                                                      "()V");
+}
+
+bool ThirdPartyManager::isNetOk() {
+    return AndroidFunctionHelper::sharedAndroidFunctionHelper()->useFunctionWithBoolReturn(
+        HOST_ACTIVITY_CLASS, "isNetOk", "()Z");
+}
+
+// --- coin queue -----------------------------------------------------------------------------------------
+
+int32_t ThirdPartyManager::coinsForProduct(const char* productId) {
+    if (!productId) {
+        return 0;
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (std::strcmp(productId, iap_id_list[i].productId) == 0) {
+            const data_iap_panel& panel = iap_panel_list[i];
+            float coins = static_cast<float>(panel.coin) + static_cast<float>(panel.coin) * panel.giveRate;
+            return static_cast<int32_t>(coins);
+        }
+    }
+    return 0;
+}
+
+void ThirdPartyManager::insertEvent(KIND_EVENT kind, int coins) {
+    ke::log("insertToCoinQueue");
+    auto event = std::make_unique<event_coin>();
+    switch (kind) {
+    case EVENT_AD_SUCCESS:
+        event->kind = EVENT_AD_SUCCESS;
+        event->coins = AD_REWARD_COINS;
+        break;
+    case EVENT_IAP_SUCCESS:
+        event->kind = EVENT_IAP_SUCCESS;
+        event->coins = coins;
+        break;
+    default:
+        event->kind = EVENT_ERROR;
+        event->coins = 0;
+        break;
+    }
+    coinQueue.push_back(std::move(event));
+}
+
+void ThirdPartyManager::insertEvent(const char* productId) {
+    int32_t coins = coinsForProduct(productId);
+    if (coins > 0) {
+        insertEvent(EVENT_IAP_SUCCESS, coins);
+    }
+}
+
+bool ThirdPartyManager::isCoinQueueHasEvent() const {
+    return !coinQueue.empty();
+}
+
+void ThirdPartyManager::releaseCoinQueue() {
+    if (coinQueue.empty()) {
+        return;
+    }
+    // Take the events out first: whatever is queued while paying out waits for the next frame.
+    std::vector<std::unique_ptr<event_coin>> events;
+    events.swap(coinQueue);
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    for (const auto& event : events) {
+        switch (event->kind) {
+        case EVENT_AD_SUCCESS: {
+            // A reward reported with no advertisement left (a stray report) still pays, but the count of
+            // advertisements left never goes below 0.
+            if (record->remainAdTouchTime > 0) {
+                record->remainAdTouchTime -= 1;
+            }
+            record->canTouchAdRemainTime = AD_COOL_DOWN_SECONDS;
+            record->money = addCoins(record->money, event->coins);
+            record->saveUserData();
+            ke::Node* screen = findRunningScreen();
+            if (screen) {
+                refreshTitleBar(screen, event->coins);
+                ke::Node* gift = screen->getChildByTag(GIFT_LAYER_TAG);
+                if (gift) {
+                    refreshGiftLayer(gift);
+                }
+            }
+            break;
+        }
+        case EVENT_IAP_SUCCESS: {
+            record->money = addCoins(record->money, event->coins);
+            record->saveUserData();
+            SoundManager::playEffect(EFFECT_COINS_PURCHASE, false);
+            ke::Node* screen = findRunningScreen();
+            if (screen) {
+                refreshTitleBar(screen, event->coins);
+            }
+            break;
+        }
+        case EVENT_ERROR:
+            ke::log("EVENT_ERROR   %s", event->text ? event->text->c_str() : "");
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+ke::Node* ThirdPartyManager::findRunningScreen() {
+    ke::Node* scene = ke::Director::getInstance()->getRunningScene();
+    return scene ? scene->getChildByTag(SCREEN_TAG) : nullptr;
+}
+
+void ThirdPartyManager::refreshTitleBar(ke::Node* screen, int32_t coins) {
+    // Hook for the screen base: on the screen's title bar, updateLabelMoney() then showAddMoney(coins).
+    (void)screen;
+    (void)coins;
+}
+
+void ThirdPartyManager::refreshGiftLayer(ke::Node* giftLayer) {
+    // Hook for the gift pop-up: initGiftData(), so it shows the new counters.
+    (void)giftLayer;
+}

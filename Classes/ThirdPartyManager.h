@@ -1,0 +1,81 @@
+// The host bridge: the game's calls into the host application (advertisement, purchase, share, rating,
+// e-mail, language and network questions) and the queue that turns the host's reports of watched
+// advertisements and completed purchases into coins, paid out on the main thread by the running screen.
+#pragma once
+
+#include "GameData.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ke {
+class Node;
+}
+
+enum KIND_EVENT : int32_t {
+    EVENT_AD_SUCCESS = 0,  // an advertisement that earns the reward was watched: 500 coins
+    EVENT_IAP_SUCCESS = 1, // a purchase completed: the product's coins
+    EVENT_ERROR = 2,       // any other kind handed to insertEvent
+};
+
+// One queued coin event.
+struct event_coin {
+    KIND_EVENT kind = EVENT_ERROR;
+    int32_t coins = 0;
+    std::unique_ptr<std::string> text; // message of an error event; null when there is none
+};
+
+class ThirdPartyManager {
+public:
+    // The host activity class: its static methods are the host operations below, and it declares the
+    // native entry points nativeShowAdSucess, nativeIapSuccess and nativeGetLocalizationText.
+    static constexpr const char* HOST_ACTIVITY_CLASS = "com/pov/game/KobalActivity";
+    // The app's own class, which declares the native entry point changeBg.
+    static constexpr const char* HOST_APP_CLASS = "com/pov/game/Brindlebrook";
+
+    // Node tags the queue looks for: the running full-screen screen, and the free-coins gift pop-up on it.
+    static constexpr int SCREEN_TAG = 111;
+    static constexpr int GIFT_LAYER_TAG = 112;
+
+    // Coins of one watched advertisement.
+    static constexpr int32_t AD_REWARD_COINS = 500;
+    // Seconds before the next advertisement may be asked for.
+    static constexpr int32_t AD_COOL_DOWN_SECONDS = 15;
+
+    static ThirdPartyManager* getInstance();
+
+    // Host operations (static methods of HOST_ACTIVITY_CLASS). A method the host does not have is logged
+    // and skipped; the two questions then answer false.
+    static void init();                           // "initGame" "()V": the game has started
+    static void showInterstitial();               // "showAd" "()V"
+    static bool isSystemCH();                     // "isSystemCh" "()Z"
+    static void showShare(const char* imagePath); // "showShare" "(Ljava/lang/String;)V", nullptr for no image
+    static void showRateGame();                   // "showRateGame" "()V"
+    static void inAppPurchase(KIND_IAP kind);     // "showIAp" "(Ljava/lang/String;)V" with the product id
+    static void contactUs();                      // "shareByEmail" "()V"
+    static bool isNetOk();                        // "isNetOk" "()Z"
+
+    // The coins a purchase of `productId` credits; 0 when it is no product of the store.
+    static int32_t coinsForProduct(const char* productId);
+
+    // Coin queue. Main thread only: the native entry points move the host's reports onto the main thread.
+    void insertEvent(KIND_EVENT kind, int coins);
+    // Queues the purchase event of a product id; an unknown id queues nothing.
+    void insertEvent(const char* productId);
+    bool isCoinQueueHasEvent() const;
+    // Credits every queued event, oldest first, then empties the queue.
+    void releaseCoinQueue();
+
+    std::vector<std::unique_ptr<event_coin>> coinQueue;
+
+private:
+    ThirdPartyManager() = default;
+    // The running full-screen screen (tag SCREEN_TAG of the running scene), or nullptr.
+    static ke::Node* findRunningScreen();
+    // Shows a credit on the running screen's title bar.
+    static void refreshTitleBar(ke::Node* screen, int32_t coins);
+    // Shows the new advertisement counters on an open gift pop-up.
+    static void refreshGiftLayer(ke::Node* giftLayer);
+};
