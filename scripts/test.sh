@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with warnings as errors, and runs every test.
+#
+#   scripts/test.sh                          # build/ , the normal build
+#   scripts/test.sh --sanitize address,undefined --build-dir build-asan
+#   scripts/test.sh --sanitize thread --build-dir build-tsan --label host   # one suite only
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build"
+sanitize=""
+label=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build-dir) build="$2"; shift 2 ;;
+        --sanitize) sanitize="$2"; shift 2 ;;
+        --label) label="$2"; shift 2 ;;
+        *) echo "test.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+
+"$root/scripts/install-deps.sh"
+
+jobs="$(nproc)"
+extra=()
+if [ -n "$sanitize" ]; then
+    # Sanitized runs test behaviour, not speed: no benchmarks.
+    extra+=(-DKOBAL_SANITIZE="$sanitize" -DKOBAL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+fi
+cmake -S "$root" -B "$build" -DKOBAL_WERROR=ON "${extra[@]}"
+if [ -n "$label" ]; then
+    cmake --build "$build" -j "$jobs" --target "${label}_tests"
+else
+    cmake --build "$build" -j "$jobs"
+fi
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+export KOBAL_LOG_LEVEL="${KOBAL_LOG_LEVEL:-warning}"
+ctest_args=(--test-dir "$build" --output-on-failure -j "$jobs" --timeout 600)
+if [ -n "$label" ]; then
+    ctest_args+=(-L "^${label}\$")
+fi
+ctest "${ctest_args[@]}"
