@@ -174,13 +174,15 @@ ke::Node* ThirdPartyManager::findRunningScreen() {
     return scene ? scene->getChildByTag(SCREEN_TAG) : nullptr;
 }
 
+// Hook for the screen base: the running screen is a BaseLayer; on its titleLayer call
+// updateLabelMoney() and then showAddMoney(coins). Until the screens exist there is nothing to refresh.
 void ThirdPartyManager::refreshTitleBar(ke::Node* screen, int32_t coins) {
-    // Hook for the screen base: on the screen's title bar, updateLabelMoney() then showAddMoney(coins).
     (void)screen;
     (void)coins;
 }
 
+// Hook for the free-coins gift pop-up: the node is a GiftLayer; call its initGiftData() so that it shows the
+// new counters (and locks its button for the cool-down).
 void ThirdPartyManager::refreshGiftLayer(ke::Node* giftLayer) {
-    // Hook for the gift pop-up: initGiftData(), so it shows the new counters.
     (void)giftLayer;
 }

@@ -4,6 +4,7 @@
 
 #include "Kobal_Sqlite.h"
 #include "RecordingHost.h"
+#include "TempDir.h"
 #include "ThirdPartyManager.h"
 #include "audio/AudioPlayer.h"
 #include "audio/RecordingAudioBackend.h"
@@ -13,8 +14,6 @@
 #include "scene/Director.h"
 #include "schedule/Scheduler.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -22,10 +21,8 @@
 class HostFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kobal-host-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        ke::FileUtils::getInstance()->setWritablePath(dir_ + "/");
+        dir_ = std::make_unique<kt::TempDir>();
+        ke::FileUtils::getInstance()->setWritablePath(dir_->path());
         Kobal_Sqlite::resetForTests();
         ASSERT_TRUE(Kobal_Sqlite::getInstance()->init());
         auto backend = std::make_unique<ke::RecordingAudioBackend>();
@@ -41,8 +38,7 @@ protected:
         ke::Director::getInstance()->reset();
         ke::Host::setEnvironment(nullptr);
         ke::AudioPlayer::setBackend(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        dir_.reset();
     }
 
     // One frame of the engine: the main-thread tasks run, then the clock advances.
@@ -55,7 +51,7 @@ protected:
         return Kobal_Sqlite::getInstance();
     }
 
-    std::string dir_;
+    std::unique_ptr<kt::TempDir> dir_;
     ke::RecordingAudioBackend* audio = nullptr;
     RecordingHost* host = nullptr;
     ke::LogCapture logs;
