@@ -1,0 +1,347 @@
+// rtp-line: plays visits of the 777 line slot headless, as the screen plays them, and prints its return
+// to player, hit frequency, free-spin frequency and spread per spin with 99 % confidence intervals.
+//
+// A visit is S paid spins at one bet and line count, starting with empty visit totals (as when the
+// screen is built), so the catch-up rule sees only the visit's own stakes and wins. Free spins awarded by
+// scatter lines are played right after the spin that awarded them, at no stake, with their wins counted;
+// the last paid spin's free spins are played out too. The wallet is taken to cover every stake.
+//
+// Draws come from a fast seeded generator plugged into the game's random numbers per thread; each visit
+// has its own generator seeded from (seed, visit number), so a run's figures do not depend on the number
+// of threads.
+#include "LineRules.h"
+#include "RandomCreator.h"
+#include "VisitStats.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double kZ99 = 2.5758293035489004; // two-sided 99 % normal quantile
+
+uint64_t splitmix64(uint64_t& x) {
+    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// xoshiro256**, seeded through splitmix64.
+struct Generator {
+    uint64_t s[4] = {};
+
+    void seed(uint64_t seed, uint64_t stream) {
+        uint64_t x = seed ^ (stream * 0xD1B54A32D192ED03ull);
+        for (uint64_t& word : s) {
+            word = splitmix64(x);
+        }
+    }
+
+    static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+    uint64_t next() {
+        const uint64_t result = rotl(s[1] * 5, 7) * 9;
+        const uint64_t t = s[1] << 17;
+        s[2] ^= s[0];
+        s[3] ^= s[1];
+        s[1] ^= s[2];
+        s[0] ^= s[3];
+        s[2] ^= t;
+        s[3] = rotl(s[3], 45);
+        return result;
+    }
+
+    // Unbiased low ... high by multiply-and-reject on 32 bits.
+    static int draw(void* context, int low, int high) {
+        auto* g = static_cast<Generator*>(context);
+        const uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(high) - low) + 1;
+        if (range > 0xFFFFFFFFull) {
+            return static_cast<int>(low + static_cast<int64_t>(g->next() % range));
+        }
+        const uint32_t n = static_cast<uint32_t>(range);
+        uint64_t m = (g->next() >> 32) * n;
+        uint32_t lowBits = static_cast<uint32_t>(m);
+        if (lowBits < n) {
+            const uint32_t threshold = static_cast<uint32_t>(-n) % n;
+            while (lowBits < threshold) {
+                m = (g->next() >> 32) * n;
+                lowBits = static_cast<uint32_t>(m);
+            }
+        }
+        return static_cast<int>(low + static_cast<int64_t>(m >> 32));
+    }
+};
+
+struct Options {
+    uint64_t spins = 10000000;
+    int visit = 100;
+    int bet = 100;
+    int lines = 5;
+    uint64_t seed = 1;
+    int threads = 0;
+    bool quiet = false;
+    bool catchUp = true;
+};
+
+void usage(FILE* out) {
+    std::fprintf(out, "usage: rtp-line [options]\n"
+                      "  --spins N     paid spins in all (default 10000000)\n"
+                      "  --visit S     paid spins per visit (default 100)\n"
+                      "  --bet B       bet per line (default 100)\n"
+                      "  --lines L     active pay lines, 1 to 5 (default 5)\n"
+                      "  --seed X      seed of the run (default 1)\n"
+                      "  --threads T   worker threads (default: every core)\n"
+                      "  --no-catch-up play without the catch-up rule (the base game alone)\n"
+                      "  --quiet       no progress on stderr\n");
+}
+
+bool parseNumber(const char* text, uint64_t& out) {
+    if (!text || !*text) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    double d = std::strtod(text, &end); // accepts 1e8
+    if (errno != 0 || *end != '\0' || d < 0 || d > 1e18 ||
+        d != static_cast<double>(static_cast<uint64_t>(d))) {
+        return false;
+    }
+    out = static_cast<uint64_t>(d);
+    return true;
+}
+
+bool parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](uint64_t& out, uint64_t min, uint64_t max) {
+            if (i + 1 >= argc || !parseNumber(argv[i + 1], out) || out < min || out > max) {
+                std::fprintf(stderr, "rtp-line: %s needs a whole number from %llu to %llu\n", arg.c_str(),
+                             static_cast<unsigned long long>(min), static_cast<unsigned long long>(max));
+                return false;
+            }
+            ++i;
+            return true;
+        };
+        uint64_t v = 0;
+        if (arg == "--spins") {
+            if (!value(o.spins, 1, 1000000000000ull)) {
+                return false;
+            }
+        } else if (arg == "--visit") {
+            if (!value(v, 1, 100000000)) {
+                return false;
+            }
+            o.visit = static_cast<int>(v);
+        } else if (arg == "--bet") {
+            if (!value(v, 1, 1000000)) {
+                return false;
+            }
+            o.bet = static_cast<int>(v);
+        } else if (arg == "--lines") {
+            if (!value(v, 1, 5)) {
+                return false;
+            }
+            o.lines = static_cast<int>(v);
+        } else if (arg == "--seed") {
+            if (!value(o.seed, 0, ~0ull)) {
+                return false;
+            }
+        } else if (arg == "--threads") {
+            if (!value(v, 1, 1024)) {
+                return false;
+            }
+            o.threads = static_cast<int>(v);
+        } else if (arg == "--quiet") {
+            o.quiet = true;
+        } else if (arg == "--no-catch-up") {
+            o.catchUp = false;
+        } else if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "rtp-line: unknown option %s\n", arg.c_str());
+            usage(stderr);
+            return false;
+        }
+    }
+    return true;
+}
+
+// One spin as the screen plays it: draw, judge, settle. Returns the award of free spins.
+struct SpinOutcome {
+    int win;
+    int award;
+};
+
+SpinOutcome playSpin(const Options& o, bool isFree, int64_t& totalBet, int64_t& totalWin, rtp::Visit& v) {
+    int resultFruits[3][3];
+    int lineResults[5];
+    const LineRules::DrawKind kind = o.catchUp
+                                         ? LineRules::createResultMartrix(resultFruits, totalBet, totalWin)
+                                         : LineRules::createResultMartrix(resultFruits, 0, 0);
+    LineRules::checkResultMartrix(resultFruits, lineResults, false);
+    const LineRules::Settlement s =
+        LineRules::settleSpin(lineResults, o.lines, o.bet, isFree, totalBet, totalWin);
+    const int award = LineRules::freeSpinAward(lineResults);
+    v[rtp::kStake] += s.stake;
+    v[rtp::kWin] += s.winMoney;
+    v[rtp::kSpins] += 1;
+    v[rtp::kHits] += s.winMoney > 0 ? 1 : 0;
+    v[rtp::kScatterSpins] += award > 0 ? 1 : 0;
+    v[rtp::kFreeSpins] += isFree ? 1 : 0;
+    v[rtp::kForced] += kind != LineRules::DrawKind::Random ? 1 : 0;
+    v[rtp::kForcedSeven] += kind == LineRules::DrawKind::ForcedSeven ? 1 : 0;
+    v[rtp::kBigWins] += (s.maxLineMultiple == 7 || s.maxLineMultiple == 8) ? 1 : 0;
+    v[rtp::kMegaWins] += s.maxLineMultiple == 100 ? 1 : 0;
+    return {s.winMoney, award};
+}
+
+rtp::Visit playVisit(const Options& o) {
+    rtp::Visit v{};
+    int64_t totalBet = 0;
+    int64_t totalWin = 0;
+    const double stake = static_cast<double>(o.bet) * o.lines;
+    for (int paid = 0; paid < o.visit; ++paid) {
+        SpinOutcome first = playSpin(o, false, totalBet, totalWin, v);
+        double sequenceWin = first.win;
+        int64_t freeTime = first.award;
+        while (freeTime > 0) {
+            SpinOutcome bonus = playSpin(o, true, totalBet, totalWin, v);
+            sequenceWin += bonus.win;
+            freeTime += bonus.award - 1;
+        }
+        const double x = sequenceWin / stake;
+        v[rtp::kPaidSpins] += 1;
+        v[rtp::kSeqReturn] += x;
+        v[rtp::kSeqReturnSq] += x * x;
+    }
+    return v;
+}
+
+struct Shared {
+    std::atomic<uint64_t> nextVisit{0};
+    std::atomic<uint64_t> visitsDone{0};
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+    rtp::VisitStats stats;
+};
+
+void worker(const Options& o, uint64_t visits, Shared& shared) {
+    Generator generator;
+    RandomCreator::setThreadDrawSource(&Generator::draw, &generator);
+    rtp::VisitStats local;
+    constexpr uint64_t kChunk = 64;
+    for (;;) {
+        const uint64_t begin = shared.nextVisit.fetch_add(kChunk);
+        if (begin >= visits) {
+            break;
+        }
+        const uint64_t end = std::min(visits, begin + kChunk);
+        for (uint64_t visit = begin; visit < end; ++visit) {
+            generator.seed(o.seed, visit);
+            local.add(playVisit(o));
+        }
+        shared.visitsDone.fetch_add(end - begin);
+    }
+    RandomCreator::setThreadDrawSource(nullptr, nullptr);
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.stats.merge(local);
+    --shared.running;
+    shared.done.notify_all();
+}
+
+void printEstimate(const char* label, const rtp::Estimate& e, const char* note) {
+    std::printf("%-22s %.5f  [%.5f, %.5f]  %s\n", label, e.value, e.low, e.high, note);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parseOptions(argc, argv, o)) {
+        return 2;
+    }
+    if (o.threads == 0) {
+        o.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    }
+    const uint64_t visits = (o.spins + static_cast<uint64_t>(o.visit) - 1) / static_cast<uint64_t>(o.visit);
+    const auto started = std::chrono::steady_clock::now();
+
+    Shared shared;
+    shared.running = o.threads;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < o.threads; ++t) {
+        threads.emplace_back(worker, std::cref(o), visits, std::ref(shared));
+    }
+    {
+        const bool tty = ::isatty(STDERR_FILENO) != 0;
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        auto lastReport = started;
+        bool reported = false;
+        while (!shared.done.wait_for(lock, std::chrono::milliseconds(500),
+                                     [&] { return shared.running == 0; })) {
+            const auto now = std::chrono::steady_clock::now();
+            const double elapsed = std::chrono::duration<double>(now - started).count();
+            const double sinceReport = std::chrono::duration<double>(now - lastReport).count();
+            if (o.quiet || elapsed < 2.0 || sinceReport < (tty ? 0.5 : 10.0)) {
+                continue;
+            }
+            lastReport = now;
+            reported = true;
+            const uint64_t done = shared.visitsDone.load();
+            const double fraction = static_cast<double>(done) / static_cast<double>(visits);
+            const double eta = fraction > 0 ? elapsed * (1 - fraction) / fraction : 0;
+            std::fprintf(stderr, "%srtp-line: %5.1f %% of %llu visits, %.0f s, about %.0f s left%s",
+                         tty ? "\r" : "", 100 * fraction, static_cast<unsigned long long>(visits), elapsed,
+                         eta, tty ? "   " : "\n");
+        }
+        if (reported && tty) {
+            std::fprintf(stderr, "\n");
+        }
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    const rtp::VisitStats& s = shared.stats;
+    const double spins = static_cast<double>(s.total(rtp::kSpins));
+    const double paid = static_cast<double>(s.total(rtp::kPaidSpins));
+    const double freePlayed = static_cast<double>(s.total(rtp::kFreeSpins));
+    std::printf(
+        "rtp-line: %llu visits of %d paid spins, bet %d x %d lines, seed %llu, %d threads, %.1f s%s\n",
+        static_cast<unsigned long long>(s.visits()), o.visit, o.bet, o.lines,
+        static_cast<unsigned long long>(o.seed), o.threads, seconds, o.catchUp ? "" : ", no catch-up");
+    std::printf("%-22s %.0f (paid %.0f, free %.0f = %.5f per paid spin)\n", "spins played", spins, paid,
+                freePlayed, freePlayed / paid);
+    printEstimate("return to player", s.ratio(rtp::kWin, rtp::kStake, kZ99),
+                  "coins won / coins staked, 99 % CI");
+    printEstimate("hit frequency", s.ratio(rtp::kHits, rtp::kSpins, kZ99),
+                  "spins with a coin win / spins played");
+    printEstimate("  per paid spin", s.ratio(rtp::kHits, rtp::kPaidSpins, kZ99),
+                  "spins with a coin win / paid spins");
+    printEstimate("free-spin frequency", s.ratio(rtp::kScatterSpins, rtp::kSpins, kZ99),
+                  "spins awarding free spins / spins played");
+    printEstimate("sd per spin", s.sequenceSd(kZ99),
+                  "of a paid spin's return (its win and its free spins' wins) in stakes");
+    std::printf("%-22s %.5f  between visits\n", "sd of a visit's return", s.visitSd(rtp::kWin, rtp::kStake));
+    printEstimate("forced spins", s.ratio(rtp::kForced, rtp::kSpins, kZ99), "share of spins played");
+    printEstimate("  onto sevens", s.ratio(rtp::kForcedSeven, rtp::kSpins, kZ99), "share of spins played");
+    printEstimate("big wins x7, x8", s.ratio(rtp::kBigWins, rtp::kSpins, kZ99), "share of spins played");
+    printEstimate("mega wins x100", s.ratio(rtp::kMegaWins, rtp::kSpins, kZ99), "share of spins played");
+    return 0;
+}
