@@ -17,9 +17,7 @@ bool HeadlessRunner::launch(Application& app) {
     app.initGLContextAttrs();
     Director* director = Director::getInstance();
     if (!director->getOpenGLView()) {
-        GLView* view = GLView::create("headless");
-        view->retain(); // the director does not own views; the run keeps this one for good
-        director->setOpenGLView(view);
+        director->setOpenGLView(GLView::create("headless"));
     }
     return app.applicationDidFinishLaunching();
 }

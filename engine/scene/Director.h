@@ -52,6 +52,7 @@ public:
     Vec2 getVisibleOrigin() const { return Vec2::ZERO; }
     Size getVisibleSize() const { return getWinSize(); }
 
+    // The director keeps a reference to its view.
     void setOpenGLView(GLView* view);
     GLView* getOpenGLView() const { return view_; }
     // The renderer that draws frames; none means headless (nothing is drawn).
