@@ -8,7 +8,8 @@
 // Files are content paths resolved through FileUtils. A missing or undecodable file is logged with its path
 // (a warning the first time, a debug line after) and plays nothing (id 0). When the audio device cannot be
 // opened (no sound card), the backend logs it once and goes on silently: calls keep their logical state
-// (music playing/paused, volumes, ids) but nothing is heard. Main thread only.
+// (music playing/paused, volumes, ids) but nothing is heard. Main thread only; one instance at a time (the
+// mixer is process-wide).
 #pragma once
 
 #include "audio/AudioPlayer.h"
