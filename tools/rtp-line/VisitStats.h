@@ -16,6 +16,7 @@ enum Var {
     kWin,          // coins won (free spins included)
     kSpins,        // spins played, paid and free
     kHits,         // spins with a coin win
+    kPaidHits,     // paid spins with a coin win
     kScatterSpins, // spins that awarded free spins
     kPaidSpins,    // paid spins = sequences (a paid spin and the free spins it led to)
     kSeqReturn,    // sum over sequences of (sequence win / sequence stake)

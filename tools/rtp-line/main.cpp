@@ -200,6 +200,7 @@ SpinOutcome playSpin(const Options& o, bool isFree, int64_t& totalBet, int64_t& 
     v[rtp::kWin] += s.winMoney;
     v[rtp::kSpins] += 1;
     v[rtp::kHits] += s.winMoney > 0 ? 1 : 0;
+    v[rtp::kPaidHits] += !isFree && s.winMoney > 0 ? 1 : 0;
     v[rtp::kScatterSpins] += award > 0 ? 1 : 0;
     v[rtp::kFreeSpins] += isFree ? 1 : 0;
     v[rtp::kForced] += kind != LineRules::DrawKind::Random ? 1 : 0;
@@ -332,8 +333,8 @@ int main(int argc, char** argv) {
                   "coins won / coins staked, 99 % CI");
     printEstimate("hit frequency", s.ratio(rtp::kHits, rtp::kSpins, kZ99),
                   "spins with a coin win / spins played");
-    printEstimate("  per paid spin", s.ratio(rtp::kHits, rtp::kPaidSpins, kZ99),
-                  "spins with a coin win / paid spins");
+    printEstimate("  per paid spin", s.ratio(rtp::kPaidHits, rtp::kPaidSpins, kZ99),
+                  "paid spins with a coin win / paid spins");
     printEstimate("free-spin frequency", s.ratio(rtp::kScatterSpins, rtp::kSpins, kZ99),
                   "spins awarding free spins / spins played");
     printEstimate("sd per spin", s.sequenceSd(kZ99),
