@@ -370,3 +370,39 @@ TEST(ArtKit, EveryCaptionImageComesInBothLanguages) {
 }
 
 } // namespace
+
+namespace {
+
+// The <string> or number that follows <key>name</key> in a property list, or "" when the key is missing.
+std::string plistValue(const std::string& xml, const std::string& key) {
+    const std::string tag = "<key>" + key + "</key>";
+    const auto at = xml.find(tag);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const auto open = xml.find('>', xml.find('<', at + tag.size()));
+    const auto close = xml.find('<', open);
+    return open == std::string::npos || close == std::string::npos ? ""
+                                                                   : xml.substr(open + 1, close - open - 1);
+}
+
+TEST(ParticleDescriptions, NameTheirTextureAndEmitParticles) {
+    const char* const files[] = {"particle/777_bg_particle.plist", "particle/earnmoneyparticle.plist",
+                                 "particle/effect_drop_coin.plist", "particle/effect_levelup.plist",
+                                 "particle/gift_sprite_effect.plist"};
+    for (const char* path : files) {
+        SCOPED_TRACE(path);
+        const std::string xml = kc::readAll(res(path));
+        ASSERT_FALSE(xml.empty());
+        EXPECT_NE(xml.find("<plist"), std::string::npos);
+        EXPECT_GT(std::atoi(plistValue(xml, "maxParticles").c_str()), 0);
+        EXPECT_GT(std::atof(plistValue(xml, "particleLifespan").c_str()), 0.0);
+        EXPECT_FALSE(plistValue(xml, "duration").empty());
+        const std::string texture = plistValue(xml, "textureFileName");
+        ASSERT_FALSE(texture.empty());
+        const kc::Png png = kc::readPng(res("particle/" + texture));
+        EXPECT_TRUE(png.ok && png.hasAlpha) << texture << ": " << png.error;
+    }
+}
+
+} // namespace
