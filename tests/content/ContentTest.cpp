@@ -143,7 +143,14 @@ TEST_F(DecodedSounds, DecodeAtModerateLevelsWithoutClipping) {
             peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
             sumSquares += static_cast<double>(samples[i]) * samples[i];
         }
+        const double seconds = static_cast<double>(count) / 2.0 / 44100.0;
         Mix_FreeChunk(chunk);
+        // The two sounds played looping are exactly one second of evenly spaced ticks, so they loop without a
+        // hiccup once the decoder drops the encoder's delay and padding.
+        const std::string path = s.path;
+        if (path == "sound/roll_777.mp3" || path == "sound/roll_luckyspin.mp3") {
+            EXPECT_NEAR(seconds, 1.0, 0.002);
+        }
         ASSERT_GT(count, 0u);
         // Normalised near -3 dBFS (0.71 of full scale): never at full scale, never near silent.
         EXPECT_LT(peak, 32000) << "clips";
