@@ -13,10 +13,15 @@ using namespace ke;
 
 std::vector<std::string> drawn;
 
+// Draws nothing; nodes' draw() calls are what the tests watch.
 class NullRenderer : public Renderer {
 public:
     void beginFrame() override {}
     void endFrame() override {}
+    void drawQuads(Texture2D*, const Quad*, std::size_t, BlendMode) override {}
+    void drawTriangles(Texture2D*, const Vertex*, std::size_t, const uint16_t*, std::size_t,
+                       BlendMode) override {}
+    RenderStats getLastFrameStats() const override { return {}; }
 };
 
 class DrawRecorder : public Node {
