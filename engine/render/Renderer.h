@@ -1,14 +1,96 @@
 // render: the interface every drawing backend implements. The director brackets each frame with
 // beginFrame/endFrame and nodes issue their drawing between the two from their draw() overrides.
+//
+// Coordinates are world (design) coordinates: origin bottom-left, y up, the design area 640 x 1136 mapped
+// onto the backend's viewport. Vertex colours are straight (not premultiplied) tints with opacity; textures
+// hold premultiplied alpha and the backend multiplies the two, so a tint of (255, 255, 255, 255) draws a
+// texture as it is and (r, g, b, 128) draws it tinted at half opacity. A null texture draws solid colour.
+//
+// Batching: consecutive submissions with the same texture, blend mode and clip state form one draw call, so
+// a run of sprites sharing a texture costs one call. Stats of the last finished frame tell how many calls
+// and quads it took.
+//
+// Clipping (stencil), nestable up to kMaxClipDepth levels:
+//     beginClipStencil(threshold, inverted);  ... draw the stencil's shape ...
+//     endClipStencil();                        ... draw the clipped content ...
+//     popClip();
+// Stencil pixels whose alpha is above the threshold (threshold >= 1: every pixel of the shape's geometry)
+// mark the clip area; inverted clips show content outside it instead. A nested clip shows content only
+// where every enclosing clip does too.
+//
+// Render targets: pushRenderTarget(texture, worldRect) sends what follows into a render-target texture
+// (Texture2D::createRenderTarget) showing worldRect, cleared to transparent, until popRenderTarget().
 #pragma once
+
+#include "base/Geometry.h"
+#include "render/Image.h"
+
+#include <cstddef>
+#include <cstdint>
 
 namespace ke {
 
+struct Vertex {
+    float x, y;
+    uint8_t r, g, b, a;
+    float u, v;
+};
+struct Quad {
+    Vertex bl, br, tl, tr;
+};
+enum class BlendMode { Normal /*premultiplied-alpha over*/, Additive };
+struct RenderStats {
+    unsigned drawCalls = 0;
+    unsigned quads = 0;
+    unsigned triangles = 0;
+};
+
+class Texture2D;
+
 class Renderer {
 public:
+    static constexpr int kMaxClipDepth = 8;
+
     virtual ~Renderer() = default;
     virtual void beginFrame() = 0;
     virtual void endFrame() = 0;
+    // Queues textured, tinted quads; consecutive submissions with the same texture and blend batch into one
+    // draw call. texture == nullptr draws solid colour.
+    virtual void drawQuads(Texture2D* texture, const Quad* quads, std::size_t count, BlendMode blend) = 0;
+    virtual void drawTriangles(Texture2D* texture, const Vertex* vertices, std::size_t vertexCount,
+                               const uint16_t* indices, std::size_t indexCount, BlendMode blend) = 0;
+    virtual RenderStats getLastFrameStats() const = 0;
+
+    // --- stencil clipping ----------------------------------------------------------------------------------
+    // False when the backend cannot clip (too deep, no stencil): the caller then draws its content
+    // unclipped, skipping the stencil, and calls neither endClipStencil nor popClip.
+    virtual bool beginClipStencil(float alphaThreshold, bool inverted) {
+        (void)alphaThreshold;
+        (void)inverted;
+        return false;
+    }
+    virtual void endClipStencil() {}
+    virtual void popClip() {}
+
+    // --- render targets ------------------------------------------------------------------------------------
+    // False when the backend has no render targets (the caller draws straight instead).
+    virtual bool pushRenderTarget(Texture2D* target, const Rect& worldRect) {
+        (void)target;
+        (void)worldRect;
+        return false;
+    }
+    virtual void popRenderTarget() {}
+
+    // Pixels per design unit on the main target (x, y): how big a render target must be to keep detail.
+    virtual Vec2 getPixelsPerUnit() const { return {1.f, 1.f}; }
+
+    // --- read-back -----------------------------------------------------------------------------------------
+    // The main target's pixels as drawn so far this frame (after endFrame: the finished frame), rows top
+    // first. False when the backend has none.
+    virtual bool readFramePixels(Image& out) {
+        (void)out;
+        return false;
+    }
 };
 
 } // namespace ke

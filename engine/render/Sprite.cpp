@@ -1,0 +1,149 @@
+#include "render/Sprite.h"
+
+#include "base/Log.h"
+#include "render/Texture2D.h"
+#include "render/TextureCache.h"
+
+namespace ke {
+
+Sprite* Sprite::create() {
+    return createRef<Sprite>();
+}
+
+Sprite* Sprite::create(const std::string& path) {
+    auto* sprite = new Sprite();
+    sprite->initWithFile(path);
+    sprite->autorelease();
+    return sprite;
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect) {
+    auto* sprite = new Sprite();
+    if (!sprite->initWithTexture(texture, rect)) {
+        delete sprite;
+        return nullptr;
+    }
+    sprite->autorelease();
+    return sprite;
+}
+
+bool Sprite::init() {
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    return true;
+}
+
+bool Sprite::initWithFile(const std::string& path) {
+    init();
+    setTexture(path);
+    return texture_ != nullptr;
+}
+
+bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
+    init();
+    if (!texture) {
+        KE_LOG_ERROR("Sprite: no texture");
+        return false;
+    }
+    replaceTexture(texture);
+    if (rect.size.width > 0.f && rect.size.height > 0.f) {
+        setTextureRect(rect);
+    }
+    return true;
+}
+
+Sprite::~Sprite() {
+    if (texture_) {
+        texture_->release();
+    }
+}
+
+void Sprite::replaceTexture(Texture2D* texture) {
+    if (texture != texture_) {
+        if (texture) {
+            texture->retain();
+        }
+        if (texture_) {
+            texture_->release();
+        }
+        texture_ = texture;
+    }
+    setTextureRect(texture_ ? Rect(Vec2::ZERO, texture_->getContentSize()) : Rect::ZERO);
+}
+
+void Sprite::setTexture(const std::string& path) {
+    imagePath_ = path;
+    // A missing image is logged by the cache; the sprite stays, empty.
+    replaceTexture(TextureCache::getInstance()->addImage(path));
+}
+
+void Sprite::setTexture(Texture2D* texture) {
+    imagePath_ = texture ? texture->getKey() : std::string();
+    replaceTexture(texture);
+}
+
+void Sprite::setTextureRect(const Rect& rect) {
+    rect_ = rect;
+    setContentSize(rect.size);
+}
+
+void Sprite::setFlippedX(bool flipped) {
+    flippedX_ = flipped;
+}
+
+void Sprite::setFlippedY(bool flipped) {
+    flippedY_ = flipped;
+}
+
+uint8_t Sprite::getAlphaAt(const Vec2& p) const {
+    if (!texture_ || p.x < 0.f || p.y < 0.f || p.x >= contentSize_.width || p.y >= contentSize_.height) {
+        return 0;
+    }
+    float fx = flippedX_ ? contentSize_.width - p.x : p.x;
+    float fy = flippedY_ ? p.y : contentSize_.height - p.y; // image rows run top-down
+    int x = static_cast<int>(rect_.origin.x + fx * rect_.size.width / contentSize_.width);
+    int y = static_cast<int>(rect_.origin.y + fy * rect_.size.height / contentSize_.height);
+    return texture_->alphaAt(x, y);
+}
+
+Quad Sprite::makeQuad(const AffineTransform& t) const {
+    float w = contentSize_.width;
+    float h = contentSize_.height;
+    float tw = texture_ ? static_cast<float>(texture_->getPixelsWide()) : 1.f;
+    float th = texture_ ? static_cast<float>(texture_->getPixelsHigh()) : 1.f;
+    float u0 = rect_.origin.x / tw;
+    float u1 = (rect_.origin.x + rect_.size.width) / tw;
+    float vTop = rect_.origin.y / th;
+    float vBottom = (rect_.origin.y + rect_.size.height) / th;
+    if (flippedX_) {
+        std::swap(u0, u1);
+    }
+    if (flippedY_) {
+        std::swap(vTop, vBottom);
+    }
+    const Color3B& c = displayedColor_;
+    uint8_t a = displayedOpacity_;
+    auto vertex = [&](float x, float y, float u, float v) {
+        Vertex out;
+        out.x = t.a * x + t.c * y + t.tx;
+        out.y = t.b * x + t.d * y + t.ty;
+        out.r = c.r;
+        out.g = c.g;
+        out.b = c.b;
+        out.a = a;
+        out.u = u;
+        out.v = v;
+        return out;
+    };
+    return {vertex(0.f, 0.f, u0, vBottom), vertex(w, 0.f, u1, vBottom), vertex(0.f, h, u0, vTop),
+            vertex(w, h, u1, vTop)};
+}
+
+void Sprite::draw(Renderer* renderer, const AffineTransform& transform) {
+    if (!renderer || !texture_ || contentSize_.width <= 0.f || contentSize_.height <= 0.f) {
+        return;
+    }
+    Quad quad = makeQuad(transform);
+    renderer->drawQuads(texture_, &quad, 1, blend_);
+}
+
+} // namespace ke
