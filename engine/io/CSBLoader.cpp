@@ -402,7 +402,7 @@ private:
                 button->setPressedActionEnabled(zoom != 0.f);
                 button->setZoomScale(zoom);
             }
-            sizeFromContent = !normal.empty();
+            sizeFromContent = button->hasNormalImage();
             return button;
         }
 #ifdef KE_LAYOUT_HAVE_SPRITE
@@ -411,7 +411,7 @@ private:
             Sprite* sprite = nullptr;
             if (string(j, "image", image, path) && !image.empty()) {
                 sprite = Sprite::create(image);
-                if (!sprite) {
+                if (!sprite || !sprite->getTexture()) {
                     KE_LOG_WARN("CSBLoader: %s: node '%s': image '%s' could not be loaded", source_.c_str(),
                                 path.c_str(), image.c_str());
                 } else {

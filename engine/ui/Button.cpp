@@ -96,7 +96,7 @@ void Button::loadSlot(Slot slot, const std::string& path) {
         return;
     }
     Sprite* sprite = Sprite::create(path);
-    if (!sprite) {
+    if (!sprite || !sprite->getTexture()) {
         KE_LOG_WARN("Button '%s': image '%s' could not be loaded", name_.c_str(), path.c_str());
         return;
     }
@@ -107,6 +107,10 @@ void Button::loadSlot(Slot slot, const std::string& path) {
     (void)slot;
     (void)path;
 #endif
+}
+
+bool Button::hasNormalImage() const {
+    return renderers_[NormalSlot] != nullptr;
 }
 
 void Button::setPressedActionEnabled(bool enabled) {

@@ -33,6 +33,8 @@ public:
     void loadTexturePressed(const std::string& path);
     void loadTextureDisabled(const std::string& path);
     const std::string& getNormalImage() const { return normalImage_; }
+    // Whether the normal image was loaded (it then gives the button its size).
+    bool hasNormalImage() const;
     const std::string& getPressedImage() const { return pressedImage_; }
     const std::string& getDisabledImage() const { return disabledImage_; }
 

@@ -100,13 +100,29 @@ void Widget::registerListener() {
     if (listener_) {
         return;
     }
+    // The callbacks reach this widget through a handle cleared when the listener goes, so a listener the
+    // dispatcher still holds never calls into a widget that left (or no longer exists).
+    handle_ = std::make_shared<Widget*>(this);
+    std::shared_ptr<Widget*> h = handle_;
     listener_ = EventListenerTouchOneByOne::create();
     listener_->retain();
     listener_->setSwallowTouches(swallowTouches_);
-    listener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-    listener_->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-    listener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-    listener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+    listener_->onTouchBegan = [h](Touch* t, Event* e) { return *h && (*h)->onTouchBegan(t, e); };
+    listener_->onTouchMoved = [h](Touch* t, Event* e) {
+        if (*h) {
+            (*h)->onTouchMoved(t, e);
+        }
+    };
+    listener_->onTouchEnded = [h](Touch* t, Event* e) {
+        if (*h) {
+            (*h)->onTouchEnded(t, e);
+        }
+    };
+    listener_->onTouchCancelled = [h](Touch* t, Event* e) {
+        if (*h) {
+            (*h)->onTouchCancelled(t, e);
+        }
+    };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_, this);
 }
 
@@ -114,11 +130,8 @@ void Widget::unregisterListener() {
     if (!listener_) {
         return;
     }
-    // The callbacks capture this widget: make sure a listener still queued for dispatch calls nothing.
-    listener_->onTouchBegan = nullptr;
-    listener_->onTouchMoved = nullptr;
-    listener_->onTouchEnded = nullptr;
-    listener_->onTouchCancelled = nullptr;
+    *handle_ = nullptr;
+    handle_.reset();
     if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) {
         dispatcher->removeEventListener(listener_);
     }

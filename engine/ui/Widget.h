@@ -16,6 +16,7 @@
 #include "scene/Node.h"
 
 #include <functional>
+#include <memory>
 
 namespace ke {
 
@@ -85,6 +86,7 @@ private:
 
     TouchCallback touchCallback_;
     EventListenerTouchOneByOne* listener_ = nullptr;
+    std::shared_ptr<Widget*> handle_;
     bool enabled_ = true;
     bool bright_ = true;
     bool touchEnabled_ = false;
