@@ -33,6 +33,7 @@ protected:
 
     ui::TextField* field = nullptr;
     std::vector<int> events;
+    std::vector<int> other; // a second field's events
 };
 
 TEST_F(TextFieldTest, TouchAttachesTypingInsertsBackspaceDeletesAChineseCharacterTouchElsewhereDetaches) {
@@ -98,7 +99,6 @@ TEST_F(TextFieldTest, ATouchOnTheFocusedFieldKeepsTheFocus) {
 }
 
 TEST_F(TextFieldTest, TappingASecondFieldMovesTheFocus) {
-    std::vector<int> other;
     ui::TextField* second = makeField(Vec2(320, 800), other);
     run.tap(Vec2(320, 500));
     run.tap(Vec2(320, 800));
