@@ -563,7 +563,7 @@ private:
                     source_.c_str(), path.c_str());
                 return Node::create();
             }
-            Node* particles = ParticleSystemQuad::create(file);
+            Node* particles = ParticleSystem::create(file);
             if (!particles) {
                 KE_LOG_WARN("CSBLoader: %s: node '%s': particle file '%s' could not be loaded; built as a "
                             "plain Node",
