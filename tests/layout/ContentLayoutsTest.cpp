@@ -1,0 +1,157 @@
+// The game's layouts in the built Resources/: every layout file parses cleanly (no bad field, no timeline
+// track without its node), and the nodes the code looks up exist with the kind the code expects.
+//
+// Add a layout's expectations to kExpectations when code starts looking nodes up in it: a path of names
+// from the layout's root ("bar_container", "node_input/input_name") and the type names that will do
+// ("Text|Label": either).
+#include "LayoutFixture.h"
+#include "io/CSBLoader.h"
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+using namespace ke;
+namespace fs = std::filesystem;
+
+struct NodeExpectation {
+    std::string path;  // names from the root, '/'-separated
+    std::string kinds; // accepted type names, '|'-separated
+};
+
+struct LayoutExpectation {
+    std::string file;
+    std::vector<NodeExpectation> nodes;
+};
+
+LayoutExpectation expectNodes(std::string file, std::vector<NodeExpectation> nodes) {
+    return {std::move(file), std::move(nodes)};
+}
+
+const std::vector<LayoutExpectation>& expectations() {
+    static const std::vector<LayoutExpectation> table = {
+        expectNodes("layer/LoadingLayer.csb", {{"spin_round", "Sprite"},
+                                               {"spin_round_pre", "Sprite"},
+                                               {"label_percent", "Text|Label"},
+                                               {"bar_container", "Node|Sprite"}}),
+    };
+    return table;
+}
+
+std::string resourcesDir() {
+    return KOBAL_RESOURCES_DIR;
+}
+
+// Every *.csb under Resources/, as content paths ("layer/LoadingLayer.csb").
+std::vector<std::string> layoutFiles() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    fs::path root(resourcesDir());
+    if (!fs::is_directory(root, ec)) {
+        return out;
+    }
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec) && it->path().extension() == ".csb") {
+            out.push_back(fs::relative(it->path(), root, ec).generic_string());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Node* findPath(Node* root, const std::string& path) {
+    Node* node = root;
+    std::stringstream parts(path);
+    std::string part;
+    while (node && std::getline(parts, part, '/')) {
+        node = node->getChildByName(part);
+    }
+    return node;
+}
+
+bool kindAccepted(const std::string& kinds, const std::string& type) {
+    std::stringstream alternatives(kinds);
+    std::string kind;
+    while (std::getline(alternatives, kind, '|')) {
+        if (kind == type) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class ContentLayoutsTest : public kt::LayoutTest {
+protected:
+    void SetUp() override {
+        LayoutTest::SetUp();
+        FileUtils::getInstance()->setSearchPaths({resourcesDir()});
+    }
+    // Loader complaints in the log about `file`.
+    std::vector<std::string> complaints(const std::string& file) const {
+        std::vector<std::string> out;
+        for (const std::string& m : log.messages()) {
+            if (m.find("CSBLoader: " + file) == 0) {
+                out.push_back(m);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(ContentLayoutsTest, EveryLayoutParsesCleanlyWithItsTimeline) {
+    std::vector<std::string> files = layoutFiles();
+    if (files.empty()) {
+        GTEST_SKIP() << "no layouts in " << resourcesDir() << " yet";
+    }
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        log.clear();
+        Node* root = CSBLoader::createNodeWithTimeLineFromFile(file.c_str(), true);
+        ASSERT_NE(root, nullptr) << log.dump();
+        scene->addChild(root); // binds the timeline's tracks to their nodes
+        step();
+        std::vector<std::string> bad = complaints(file);
+        EXPECT_TRUE(bad.empty()) << ::testing::PrintToString(bad);
+        root->removeFromParent();
+    }
+}
+
+TEST_F(ContentLayoutsTest, TheNodesTheCodeLooksUpExistWithTheirKind) {
+    if (layoutFiles().empty()) {
+        GTEST_SKIP() << "no layouts in " << resourcesDir() << " yet";
+    }
+    for (const LayoutExpectation& layout : expectations()) {
+        SCOPED_TRACE(layout.file);
+        Node* root = CSBLoader::createNodeFromFile(layout.file.c_str());
+        ASSERT_NE(root, nullptr) << log.dump();
+        for (const NodeExpectation& want : layout.nodes) {
+            Node* node = findPath(root, want.path);
+            if (!node) {
+                ADD_FAILURE() << layout.file << ": no node '" << want.path << "'";
+                continue;
+            }
+            EXPECT_TRUE(kindAccepted(want.kinds, node->getTypeName()))
+                << layout.file << ": '" << want.path << "' is a " << node->getTypeName() << ", want "
+                << want.kinds;
+        }
+    }
+}
+
+TEST_F(ContentLayoutsTest, TheTableMatchesKindAlternativesAndDirectChildPaths) {
+    EXPECT_TRUE(kindAccepted("Text|Label", "Label"));
+    EXPECT_TRUE(kindAccepted("Text|Label", "Text"));
+    EXPECT_FALSE(kindAccepted("Text|Label", "Node"));
+    Node* root = Node::create();
+    Node* a = Node::create();
+    a->setName("a");
+    Node* b = Node::create();
+    b->setName("b");
+    a->addChild(b);
+    root->addChild(a);
+    EXPECT_EQ(findPath(root, "a/b"), b);
+    EXPECT_EQ(findPath(root, "b"), nullptr) << "paths go through direct children only";
+    step(); // gives the unowned nodes back
+}
+
+} // namespace
