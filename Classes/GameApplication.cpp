@@ -1,0 +1,54 @@
+#include "GameApplication.h"
+
+#include "LoadingLayer.h"
+#include "SoundManager.h"
+#include "ThirdPartyManager.h"
+#include "base/Log.h"
+#include "platform/GLView.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
+
+void GameApplication::initGLContextAttrs() {
+    ke::GLContextAttrs attrs;
+    attrs.redBits = 8;
+    attrs.greenBits = 8;
+    attrs.blueBits = 8;
+    attrs.alphaBits = 8;
+    attrs.depthBits = 24;
+    attrs.stencilBits = 8; // the clipping nodes need the stencil buffer
+    ke::GLView::setGLContextAttrs(attrs);
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+    ke::Director* director = ke::Director::getInstance();
+    ke::GLView* view = director->getOpenGLView();
+    if (!view) {
+        view = ke::GLView::create("My Game");
+        if (!view) {
+            ke::logAt(ke::LogLevel::Error, "main", "no view could be made: the game cannot start");
+            return false;
+        }
+        director->setOpenGLView(view);
+    }
+    director->setDisplayStats(false);
+    director->setAnimationInterval(1.0 / 60);
+    view->setDesignResolutionSize(640, 1136, ke::ResolutionPolicy::EXACT_FIT);
+
+    ThirdPartyManager::getInstance()->init();
+
+    ke::Scene* scene = ke::Scene::create();
+    scene->addChild(LoadingLayer::create());
+    director->runWithScene(scene);
+    return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+    ke::Director::getInstance()->stopAnimation();
+    SoundManager::leaveApplication();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+    ke::log("进入游戏 ==================");
+    ke::Director::getInstance()->startAnimation();
+    SoundManager::enterApplication();
+}

@@ -1,0 +1,49 @@
+// The loading screen, the game's first scene. While it is built it opens the player record, reads the
+// language file and preloads the sounds; then 70 coins slide one by one into the progress bar while the
+// percentage climbs, and when the last has landed the lobby takes over.
+#pragma once
+
+#include "render/LayerColor.h"
+
+#include <deque>
+#include <functional>
+
+namespace ke {
+class Node;
+class Sprite;
+namespace ui {
+class Text;
+}
+} // namespace ke
+
+class LoadingLayer : public ke::LayerColor {
+public:
+    static LoadingLayer* create();
+    ~LoadingLayer() override;
+
+    bool init() override;
+    void onEnterTransitionDidFinish() override;
+
+    void load();
+    ke::Sprite* createCoin();
+    void updateCoinMoveLogic(float dt);
+    void coinMoveOver(ke::Node* coin);
+
+    // The screen that follows loading: the lobby. Until one is set the loading screen stays at 100 %.
+    static void setNextScreenFactory(std::function<ke::Node*()> factory);
+
+    int getArrivedCoins() const { return arrivedCoins; }
+    std::size_t getWaitingCoinCount() const { return waitingCoins.size(); }
+
+    static constexpr int COIN_COUNT = 70;
+
+private:
+    // Shows the layout's Chinese or English captions.
+    void showLanguage(ke::Node* root);
+
+    float nextCoinX = 0.f;
+    std::deque<ke::Sprite*> waitingCoins; // each holds a reference
+    int arrivedCoins = 0;
+    ke::ui::Text* labelPercent = nullptr;
+    ke::Node* barContainer = nullptr;
+};

@@ -1,0 +1,110 @@
+#include "SceneQuery.h"
+
+#include "scene/Node.h"
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "render/Sprite.h"
+#include "text/Label.h"
+#include "ui/Text.h"
+#include "ui/TextField.h"
+
+namespace SceneQuery {
+
+namespace {
+
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::stringstream in(path);
+    std::string part;
+    while (std::getline(in, part, '/')) {
+        if (!part.empty()) {
+            parts.push_back(part);
+        }
+    }
+    return parts;
+}
+
+bool matchesPath(const ke::Node* node, const std::vector<std::string>& parts) {
+    const ke::Node* n = node;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (!n || n->getName() != *it) {
+            return false;
+        }
+        n = n->getParent();
+    }
+    return true;
+}
+
+// Walks in drawing order; the last match is the one drawn on top.
+void search(ke::Node* node, const std::vector<std::string>& parts, ke::Node*& found) {
+    if (!node->isVisible()) {
+        return;
+    }
+    const auto& children = node->getChildren();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) {
+        search(children[i], parts, found);
+    }
+    if (matchesPath(node, parts)) {
+        found = node;
+    }
+    for (; i < children.size(); ++i) {
+        search(children[i], parts, found);
+    }
+}
+
+nlohmann::json describe(const ke::Node* node) {
+    nlohmann::json j;
+    j["type"] = node->getTypeName();
+    j["name"] = node->getName();
+    j["tag"] = node->getTag();
+    j["visible"] = node->isVisible();
+    j["opacity"] = node->getDisplayedOpacity();
+    ke::Rect box = node->getNodeToWorldTransform().apply(
+        ke::Rect(0.f, 0.f, node->getContentSize().width, node->getContentSize().height));
+    j["box"] = {box.origin.x, box.origin.y, box.size.width, box.size.height};
+    if (auto* label = dynamic_cast<const ke::Label*>(node)) {
+        j["text"] = label->getString();
+    }
+    if (auto* text = dynamic_cast<const ke::ui::Text*>(node)) {
+        j["text"] = text->getString();
+    }
+    if (auto* field = dynamic_cast<const ke::ui::TextField*>(node)) {
+        j["text"] = field->getString();
+    }
+    if (auto* sprite = dynamic_cast<const ke::Sprite*>(node)) {
+        j["image"] = sprite->getImagePath();
+    }
+    nlohmann::json children = nlohmann::json::array();
+    for (const ke::Node* child : node->getChildren()) {
+        children.push_back(describe(child));
+    }
+    j["children"] = std::move(children);
+    return j;
+}
+
+} // namespace
+
+ke::Node* findTopmostVisible(ke::Node* root, const std::string& path) {
+    std::vector<std::string> parts = splitPath(path);
+    if (!root || parts.empty()) {
+        return nullptr;
+    }
+    ke::Node* found = nullptr;
+    search(root, parts, found);
+    return found;
+}
+
+ke::Vec2 worldCentre(const ke::Node* node) {
+    const ke::Size& size = node->getContentSize();
+    return node->convertToWorldSpace(ke::Vec2(size.width / 2.f, size.height / 2.f));
+}
+
+std::string dumpJson(const ke::Node* root) {
+    return root ? describe(root).dump(2) : "null";
+}
+
+} // namespace SceneQuery
