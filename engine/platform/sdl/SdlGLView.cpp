@@ -1,0 +1,144 @@
+#include "platform/sdl/SdlGLView.h"
+
+#include "base/Log.h"
+#include "render/gl/GLRenderer.h"
+#include "scene/Director.h"
+
+#include <SDL.h>
+
+namespace ke {
+
+namespace {
+
+void setContextAttributes(const GLContextAttrs& attrs) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.redBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attrs.greenBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attrs.blueBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attrs.alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+} // namespace
+
+SdlGLView::SdlGLView(const std::string& viewName) : GLView(viewName) {}
+
+void SdlGLView::installAsFactory() {
+    GLView::setFactory([](const std::string& name) -> GLView* { return create(name); });
+}
+
+SdlGLView* SdlGLView::create(const std::string& viewName, int width, int height) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        KE_LOG_ERROR("SdlGLView: no video: %s", SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<SdlGLView> view(new SdlGLView(viewName));
+    GLContextAttrs attrs = GLView::getGLContextAttrs();
+
+    // GL ES 2.0 first; desktop GL 2.1 (ES-level shaders with a preamble swap) when ES cannot be had.
+    struct Attempt {
+        int profile;
+        int major, minor;
+        bool gles;
+    };
+    const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_ES, 2, 0, true}, {0, 2, 1, false}};
+    for (const Attempt& attempt : attempts) {
+        setContextAttributes(attrs);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, attempt.profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, attempt.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, attempt.minor);
+        if (!view->window_) {
+            view->window_ =
+                SDL_CreateWindow(viewName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                 height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            if (!view->window_) {
+                KE_LOG_ERROR("SdlGLView: cannot open a window: %s", SDL_GetError());
+                return nullptr;
+            }
+        }
+        view->context_ = SDL_GL_CreateContext(view->window_);
+        if (view->context_) {
+            view->gles_ = attempt.gles;
+            break;
+        }
+        KE_LOG_WARN("SdlGLView: no %s %d.%d context: %s", attempt.gles ? "GL ES" : "GL", attempt.major,
+                    attempt.minor, SDL_GetError());
+        // SDL picks the GL library when the window is made: a window made for ES cannot take desktop GL.
+        SDL_DestroyWindow(view->window_);
+        view->window_ = nullptr;
+    }
+    if (!view->context_) {
+        KE_LOG_ERROR("SdlGLView: no usable GL context");
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(view->window_, view->context_);
+    // Vsync when the driver offers it; the loop paces itself either way.
+    SDL_GL_SetSwapInterval(1);
+    view->renderer_ = GLRenderer::create(view->gles_ ? GLRenderer::Api::GLES2 : GLRenderer::Api::DesktopGL21);
+    if (!view->renderer_) {
+        return nullptr;
+    }
+    int stencil = 0;
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    if (stencil < attrs.stencilBits) {
+        KE_LOG_WARN("SdlGLView: asked for %d stencil bits, got %d", attrs.stencilBits, stencil);
+    }
+    view->renderer_->setStencilBits(stencil);
+    view->updateDrawableSize();
+    KE_LOG_INFO("SdlGLView: '%s' %d x %d, %s, stencil %d", viewName.c_str(), width, height,
+                view->gles_ ? "GL ES 2" : "GL 2.1", stencil);
+    return view.release();
+}
+
+SdlGLView::~SdlGLView() {
+    if (renderer_) {
+        if (window_ && context_) {
+            SDL_GL_MakeCurrent(window_, context_);
+        }
+        if (Director::getInstance()->getRenderer() == renderer_.get()) {
+            Director::getInstance()->setRenderer(nullptr);
+        }
+        renderer_.reset();
+    }
+    if (context_) {
+        SDL_GL_DeleteContext(context_);
+    }
+    if (window_) {
+        SDL_DestroyWindow(window_);
+    }
+}
+
+void SdlGLView::swapBuffers() {
+    if (window_) {
+        SDL_GL_SwapWindow(window_);
+    }
+}
+
+void SdlGLView::updateDrawableSize() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w <= 0 || h <= 0) {
+        SDL_GetWindowSize(window_, &w, &h);
+    }
+    setFrameSize(static_cast<float>(w), static_cast<float>(h));
+    syncRenderer();
+}
+
+void SdlGLView::syncRenderer() {
+    if (!renderer_) {
+        return;
+    }
+    renderer_->setTarget(0, static_cast<int>(frameSize_.width), static_cast<int>(frameSize_.height));
+    renderer_->setViewport(getViewportRect(), getDesignResolutionSize());
+}
+
+Vec2 SdlGLView::windowToDesign(float x, float y) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    float sx = ww > 0 ? frameSize_.width / static_cast<float>(ww) : 1.f;
+    float sy = wh > 0 ? frameSize_.height / static_cast<float>(wh) : 1.f;
+    return frameToDesign(Vec2(x * sx, y * sy));
+}
+
+} // namespace ke

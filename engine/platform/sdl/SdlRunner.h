@@ -1,0 +1,55 @@
+// platform/sdl: the desktop main loop. Launches the application (context attributes, then launch finished,
+// with GLView::create opening an SDL window), then runs one frame per animation interval of the director
+// (sleeping until the next frame is due, never spinning) until the window is closed or Director::end().
+//
+// Input: the left mouse button is the single touch (down, moves while held, up), in design coordinates;
+// Escape (and the keyboard's back key) is the back key; typed text and backspace go to the focused text
+// field through TextInput, and SDL's text input is on only while a field has the focus. Losing the window's
+// focus or minimising it sends the application to the background; getting it back brings it to the
+// foreground.
+#pragma once
+
+#include <cstdint>
+
+union SDL_Event;
+
+namespace ke {
+
+class Application;
+class SdlGLView;
+
+class SdlRunner {
+public:
+    SdlRunner();
+    ~SdlRunner();
+    SdlRunner(const SdlRunner&) = delete;
+    SdlRunner& operator=(const SdlRunner&) = delete;
+
+    // Launches and runs until the end. Returns the process exit code.
+    int run(Application& app);
+
+    // The parts of run(), for tests and embedding.
+    bool launch(Application& app);
+    // Handles every pending window event; false once the loop should end.
+    bool pumpEvents();
+    void handleEvent(const SDL_Event& event);
+    // One frame of dt seconds: the director's frame, drawn into the window, presented.
+    void frame(float dt);
+    // Ends the running scene and closes the window.
+    void shutdown();
+
+    bool isInBackground() const { return background_; }
+    SdlGLView* getView() const { return view_; }
+
+private:
+    void enterBackground();
+    void enterForeground();
+
+    Application* app_ = nullptr;
+    SdlGLView* view_ = nullptr;
+    bool mouseDown_ = false;
+    bool background_ = false;
+    bool quit_ = false;
+};
+
+} // namespace ke

@@ -1,0 +1,252 @@
+// The desktop window and loop on SDL's offscreen video driver (no display needed): context attributes,
+// window size and resizing, mouse as the touch, Escape as back, typed text, background and foreground,
+// and the loop's end.
+#include "EngineTest.h"
+#include "input/EventDispatcher.h"
+#include "input/EventListener.h"
+#include "input/TextInput.h"
+#include "input/Touch.h"
+#include "platform/Application.h"
+#include "platform/sdl/SdlGLView.h"
+#include "platform/sdl/SdlRunner.h"
+#include "render/LayerColor.h"
+#include "render/gl/GLRenderer.h"
+#include "scene/Director.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ke;
+
+class WindowApp : public Application {
+public:
+    std::vector<std::string> calls;
+    std::vector<std::string> touches;
+    std::vector<std::string> keys;
+    int endAfterFrames = -1;
+
+    void initGLContextAttrs() override {
+        calls.push_back("attrs");
+        GLView::setGLContextAttrs(GLContextAttrs{8, 8, 8, 8, 24, 8});
+    }
+    bool applicationDidFinishLaunching() override {
+        calls.push_back("launch");
+        Director* director = Director::getInstance();
+        if (!director->getOpenGLView()) {
+            director->setOpenGLView(GLView::create("My Game"));
+        }
+        director->getOpenGLView()->setDesignResolutionSize(640, 1136, ResolutionPolicy::EXACT_FIT);
+        Scene* scene = Scene::create();
+        // Left half blue, so the viewport mapping shows in the pixels.
+        scene->addChild(LayerColor::create(Color4B(0, 0, 255, 255), 320, 1136));
+        auto* touch = EventListenerTouchOneByOne::create();
+        auto record = [this](const char* what, Touch* t) {
+            Vec2 p = t->getLocation();
+            touches.push_back(std::string(what) + " " + std::to_string(static_cast<int>(std::lround(p.x))) +
+                              "," + std::to_string(static_cast<int>(std::lround(p.y))));
+        };
+        touch->onTouchBegan = [record](Touch* t, Event*) {
+            record("began", t);
+            return true;
+        };
+        touch->onTouchMoved = [record](Touch* t, Event*) { record("moved", t); };
+        touch->onTouchEnded = [record](Touch* t, Event*) { record("ended", t); };
+        touch->onTouchCancelled = [record](Touch* t, Event*) { record("cancelled", t); };
+        director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch, scene);
+        auto* keyboard = EventListenerKeyboard::create();
+        keyboard->onKeyPressed = [this](EventKeyboard::KeyCode k, Event*) {
+            keys.push_back("down " + std::to_string(static_cast<int>(k)));
+        };
+        keyboard->onKeyReleased = [this](EventKeyboard::KeyCode k, Event*) {
+            keys.push_back("up " + std::to_string(static_cast<int>(k)));
+        };
+        director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keyboard, scene);
+        if (endAfterFrames >= 0) {
+            scene->schedule(
+                [this](float) {
+                    if (--endAfterFrames <= 0) {
+                        Director::getInstance()->end();
+                    }
+                },
+                "end");
+        }
+        director->runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override {
+        calls.push_back("background");
+        Director::getInstance()->stopAnimation();
+    }
+    void applicationWillEnterForeground() override {
+        calls.push_back("foreground");
+        Director::getInstance()->startAnimation();
+    }
+};
+
+class Field : public TextInputDelegate {
+public:
+    std::string text;
+    void insertText(const std::string& utf8) override { text += utf8; }
+    void deleteBackward() override {
+        if (!text.empty()) {
+            text.pop_back();
+        }
+    }
+};
+
+class SdlWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        dir = std::make_unique<kt::TempDir>();
+        kt::resetEngine(dir->path());
+        Director::getInstance()->setOpenGLView(nullptr);
+    }
+    void TearDown() override {
+        runner.shutdown();
+        GLView::setFactory(nullptr);
+        Director::getInstance()->reset();
+    }
+
+    static SDL_Event mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        return e;
+    }
+    static SDL_Event key(Uint32 type, SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = sym;
+        return e;
+    }
+    static SDL_Event window(Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        return e;
+    }
+
+    std::unique_ptr<kt::TempDir> dir;
+    WindowApp app;
+    SdlRunner runner;
+    LogCapture log;
+};
+
+TEST_F(SdlWindowTest, OpensA450By800WindowWithTheRequestedContextAndDrawsTheDesignAreaIntoIt) {
+    ASSERT_TRUE(runner.launch(app)) << log.dump();
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"attrs", "launch"}));
+    SdlGLView* view = runner.getView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getViewName(), "My Game");
+    EXPECT_TRUE(view->isOpenGLReady());
+    EXPECT_EQ(view->getFrameSize(), Size(450, 800));
+    EXPECT_EQ(Director::getInstance()->getRenderer(), view->getRenderer());
+    int stencil = 0, depth = 0;
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    EXPECT_GE(stencil, 8);
+    EXPECT_GE(depth, 24);
+
+    runner.frame(1.f / 60.f);
+    Image pixels;
+    ASSERT_TRUE(view->getRenderer()->readFramePixels(pixels));
+    ASSERT_EQ(pixels.width, 450);
+    ASSERT_EQ(pixels.height, 800);
+    EXPECT_EQ(pixels.pixel(100, 400)[2], 255);
+    EXPECT_EQ(pixels.pixel(350, 400)[2], 0);
+
+    // The viewport follows a resize.
+    SDL_SetWindowSize(view->getWindow(), 300, 500);
+    runner.handleEvent(window(SDL_WINDOWEVENT_SIZE_CHANGED));
+    EXPECT_EQ(view->getFrameSize(), Size(300, 500));
+    runner.frame(1.f / 60.f);
+    ASSERT_TRUE(view->getRenderer()->readFramePixels(pixels));
+    ASSERT_EQ(pixels.width, 300);
+    EXPECT_EQ(pixels.pixel(140, 250)[2], 255);
+    EXPECT_EQ(pixels.pixel(160, 250)[2], 0);
+}
+
+TEST_F(SdlWindowTest, MouseIsTheSingleTouchInDesignCoordinates) {
+    ASSERT_TRUE(runner.launch(app));
+    runner.handleEvent(mouse(SDL_MOUSEMOTION, 10, 10)); // not held: no touch
+    runner.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 225, 400));
+    runner.handleEvent(mouse(SDL_MOUSEMOTION, 450, 0));
+    runner.handleEvent(mouse(SDL_MOUSEBUTTONUP, 0, 800));
+    runner.handleEvent(mouse(SDL_MOUSEMOTION, 20, 20));
+    EXPECT_EQ(app.touches, (std::vector<std::string>{"began 320,568", "moved 640,1136", "ended 0,0"}));
+
+    // Through SDL's own queue as well.
+    SDL_Event down = mouse(SDL_MOUSEBUTTONDOWN, 45, 80);
+    SDL_PushEvent(&down);
+    EXPECT_TRUE(runner.pumpEvents());
+    ASSERT_EQ(app.touches.size(), 4u);
+    EXPECT_EQ(app.touches.back(), "began 64,1022");
+}
+
+TEST_F(SdlWindowTest, EscapeIsTheBackKeyAndTypingGoesToTheFocusedField) {
+    ASSERT_TRUE(runner.launch(app));
+    runner.handleEvent(key(SDL_KEYDOWN, SDLK_ESCAPE));
+    runner.handleEvent(key(SDL_KEYUP, SDLK_ESCAPE));
+    EXPECT_EQ(app.keys, (std::vector<std::string>{"down 6", "up 6"}));
+
+    Field field;
+    TextInput::getInstance().attach(&field);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "ab\xe5\x90\x8d");
+    runner.handleEvent(text);
+    runner.handleEvent(key(SDL_KEYDOWN, SDLK_BACKSPACE));
+    EXPECT_EQ(field.text, "ab\xe5\x90"); // the field decides what a character is; here a byte
+    TextInput::getInstance().detach(&field);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    runner.handleEvent(text); // nobody focused: dropped
+    EXPECT_EQ(field.text, "ab\xe5\x90");
+}
+
+TEST_F(SdlWindowTest, LosingFocusOrMinimisingIsBackgroundAndComingBackIsForeground) {
+    ASSERT_TRUE(runner.launch(app));
+    runner.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 100, 100));
+    runner.handleEvent(window(SDL_WINDOWEVENT_FOCUS_LOST));
+    runner.handleEvent(window(SDL_WINDOWEVENT_MINIMIZED)); // already in the background
+    EXPECT_TRUE(runner.isInBackground());
+    EXPECT_FALSE(Director::getInstance()->isAnimating());
+    EXPECT_EQ(app.touches.back(), "cancelled 142,994") << "a held touch is cancelled";
+    runner.handleEvent(window(SDL_WINDOWEVENT_RESTORED));
+    runner.handleEvent(window(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"attrs", "launch", "background", "foreground"}));
+    EXPECT_TRUE(Director::getInstance()->isAnimating());
+}
+
+TEST_F(SdlWindowTest, CloseOrDirectorEndStopsTheLoop) {
+    ASSERT_TRUE(runner.launch(app));
+    EXPECT_TRUE(runner.pumpEvents());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    runner.handleEvent(quit);
+    EXPECT_FALSE(runner.pumpEvents());
+    runner.shutdown();
+    EXPECT_EQ(Director::getInstance()->getRenderer(), nullptr);
+
+    WindowApp ending;
+    ending.endAfterFrames = 3;
+    SdlRunner second;
+    EXPECT_EQ(second.run(ending), 0);
+    EXPECT_GE(Director::getInstance()->getTotalFrames(), 0u);
+    EXPECT_EQ(Director::getInstance()->getOpenGLView(), nullptr);
+}
+
+} // namespace
