@@ -51,6 +51,7 @@ bool runSdlRenderer(const BenchConfig& config, FrameStats& out) {
                                              kSpriteSize, kSpriteSize);
     SDL_UpdateTexture(texture, nullptr, pixels.data(), kSpriteSize * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, config.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 
     BouncingSprites sprites(config.sprites);
     out = measureFrames(config, [&] {

@@ -1,4 +1,5 @@
-// bench-sprites: SFML 2.5 drawing one sf::VertexArray of quads (one draw call per frame).
+// bench-sprites: SFML 2.5 drawing one sf::VertexArray a frame: quads (its usual sprite batch) or, for
+// comparison, the same sprites as a list of triangles (6 vertices a sprite, as GL ES has no quads).
 #include "SpriteBench.h"
 
 #include <SFML/Graphics.hpp>
@@ -8,7 +9,7 @@
 
 namespace bench {
 
-bool runSfml(const BenchConfig& config, FrameStats& out) {
+bool runSfml(const BenchConfig& config, FrameStats& out, bool triangles) {
     sf::RenderWindow window(sf::VideoMode(kWindowWidth, kWindowHeight), "bench-sprites: SFML",
                             sf::Style::Titlebar | sf::Style::Close);
     if (!window.isOpen()) {
@@ -26,15 +27,22 @@ bool runSfml(const BenchConfig& config, FrameStats& out) {
         std::fprintf(stderr, "sfml: cannot upload the texture\n");
         return false;
     }
+    texture.setSmooth(config.smooth);
 
     BouncingSprites sprites(config.sprites);
-    sf::VertexArray quads(sf::Quads, static_cast<size_t>(sprites.size()) * 4);
+    const size_t n = static_cast<size_t>(sprites.size());
+    const size_t perSprite = triangles ? 6 : 4;
+    sf::VertexArray vertices(triangles ? sf::Triangles : sf::Quads, n * perSprite);
     const float s = static_cast<float>(kSpriteSize);
-    for (size_t i = 0; i < static_cast<size_t>(sprites.size()); ++i) {
-        quads[i * 4 + 0].texCoords = {0.f, 0.f};
-        quads[i * 4 + 1].texCoords = {s, 0.f};
-        quads[i * 4 + 2].texCoords = {s, s};
-        quads[i * 4 + 3].texCoords = {0.f, s};
+    // Corners: top-left, top-right, bottom-right, bottom-left (SFML's y runs down).
+    const sf::Vector2f corner[4] = {{0.f, 0.f}, {s, 0.f}, {s, s}, {0.f, s}};
+    const int quadOrder[4] = {0, 1, 2, 3};
+    const int triangleOrder[6] = {0, 1, 2, 0, 2, 3};
+    const int* order = triangles ? triangleOrder : quadOrder;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t k = 0; k < perSprite; ++k) {
+            vertices[i * perSprite + k].texCoords = corner[order[k]];
+        }
     }
     sf::RenderStates states(&texture);
 
@@ -43,21 +51,20 @@ bool runSfml(const BenchConfig& config, FrameStats& out) {
         while (window.pollEvent(event)) {
         }
         sprites.update();
-        for (size_t i = 0; i < static_cast<size_t>(sprites.size()); ++i) {
-            float x = sprites.x[i];
-            float y = sprites.y[i];
-            quads[i * 4 + 0].position = {x, y};
-            quads[i * 4 + 1].position = {x + s, y};
-            quads[i * 4 + 2].position = {x + s, y + s};
-            quads[i * 4 + 3].position = {x, y + s};
+        for (size_t i = 0; i < n; ++i) {
+            const sf::Vector2f at(sprites.x[i], sprites.y[i]);
+            for (size_t k = 0; k < perSprite; ++k) {
+                vertices[i * perSprite + k].position = at + corner[order[k]];
+            }
         }
         window.clear(sf::Color(16, 24, 48));
-        window.draw(quads, states);
+        window.draw(vertices, states);
         window.display();
     });
     window.setActive(true);
     const GLubyte* name = glGetString(GL_RENDERER);
-    out.renderer = std::string("SFML 2.5 / ") + (name ? reinterpret_cast<const char*>(name) : "?");
+    out.renderer = std::string(triangles ? "SFML 2.5, triangles / " : "SFML 2.5, quads / ") +
+                   (name ? reinterpret_cast<const char*>(name) : "?");
     window.close();
     return true;
 }

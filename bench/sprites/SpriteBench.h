@@ -20,6 +20,7 @@ struct BenchConfig {
     int sprites = 1000;
     int warmupFrames = 30;
     int frames = 300;
+    bool smooth = false; // texture filtering for every variant: nearest (the peers' default) or linear
 };
 
 struct FrameStats {
@@ -69,9 +70,10 @@ template <typename Frame> FrameStats measureFrames(const BenchConfig& config, Fr
 
 // The variants. Each returns false (after printing why to stderr) when it cannot run here.
 bool runSdlRenderer(const BenchConfig& config, FrameStats& out);
-bool runSfml(const BenchConfig& config, FrameStats& out);
-bool runOurs(const BenchConfig& config, FrameStats& out);
-// False when this build has no "ours" variant yet.
-bool haveOurs();
+// SFML drawing quads (its usual sprite batch), or the same sprites as a list of triangles, 6 vertices each.
+bool runSfml(const BenchConfig& config, FrameStats& out, bool triangles);
+// Our engine. `gameContext`: a GL ES 2 context with depth and stencil, as the game asks for (clipping needs
+// the stencil); otherwise a desktop GL 2.1 context with a colour buffer only, like the peers'.
+bool runOurs(const BenchConfig& config, FrameStats& out, bool gameContext);
 
 } // namespace bench

@@ -4,9 +4,9 @@
 // context, threads and caches never weigh on another's figures), collects the child's per-frame CPU and
 // wall time, and prints one table per sprite count with the ratio of ours to each peer.
 //
-//   bench-sprites [--counts=1000,10000,50000] [--frames=300] [--warmup=30] [--repeat=1]
-//                 [--variants=ours,sdl,sfml]
-//   bench-sprites --run=<ours|sdl|sfml> --sprites=N [--frames=300] [--warmup=30]   (one child run)
+//   bench-sprites [--counts=1000,10000,50000] [--frames=300] [--warmup=30] [--repeat=1] [--smooth]
+//                 [--variants=ours,ours-es,sdl,sfml,sfml-tris]
+//   bench-sprites --run=<variant> --sprites=N [--frames=300] [--warmup=30] [--smooth]   (one child run)
 #include "SpriteBench.h"
 
 #include <algorithm>
@@ -29,9 +29,11 @@ struct Variant {
 };
 
 const Variant kVariants[] = {
-    {"ours", "ours (kengine GL renderer)"},
+    {"ours", "ours: kengine sprites, GL renderer"},
+    {"ours-es", "ours, in the game's GL ES 2 context with depth + stencil"},
     {"sdl", "SDL2 renderer, batching on"},
-    {"sfml", "SFML 2.5 vertex array"},
+    {"sfml", "SFML 2.5 vertex array of quads"},
+    {"sfml-tris", "SFML 2.5 vertex array of triangles (6 vertices a sprite)"},
 };
 
 const char* titleOf(const std::string& key) {
@@ -76,10 +78,10 @@ int runChild(const std::string& variant, const bench::BenchConfig& config) {
     bool ok = false;
     if (variant == "sdl") {
         ok = bench::runSdlRenderer(config, stats);
-    } else if (variant == "sfml") {
-        ok = bench::runSfml(config, stats);
-    } else if (variant == "ours") {
-        ok = bench::haveOurs() && bench::runOurs(config, stats);
+    } else if (variant == "sfml" || variant == "sfml-tris") {
+        ok = bench::runSfml(config, stats, variant == "sfml-tris");
+    } else if (variant == "ours" || variant == "ours-es") {
+        ok = bench::runOurs(config, stats, variant == "ours-es");
     } else {
         std::fprintf(stderr, "unknown variant \"%s\"\n", variant.c_str());
     }
@@ -112,6 +114,9 @@ Measured spawnRun(const std::string& self, const std::string& variant, int sprit
     std::vector<std::string> args = {self, "--run=" + variant, "--sprites=" + std::to_string(sprites),
                                      "--frames=" + std::to_string(c.frames),
                                      "--warmup=" + std::to_string(c.warmupFrames)};
+    if (c.smooth) {
+        args.push_back("--smooth");
+    }
     pid_t pid = fork();
     if (pid < 0) {
         std::perror("fork");
@@ -178,7 +183,7 @@ std::string withThousands(int n) {
 int main(int argc, char** argv) {
     bench::BenchConfig config;
     std::vector<int> counts = {1000, 10000, 50000};
-    std::vector<std::string> variants = {"ours", "sdl", "sfml"};
+    std::vector<std::string> variants = {"ours", "ours-es", "sdl", "sfml", "sfml-tris"};
     std::string childVariant;
     int repeat = 1;
     for (int i = 1; i < argc; ++i) {
@@ -200,10 +205,12 @@ int main(int argc, char** argv) {
             }
         } else if (optionValue(argv[i], "--variants", v)) {
             variants = split(v, ',');
+        } else if (std::strcmp(argv[i], "--smooth") == 0) {
+            config.smooth = true;
         } else {
             std::fprintf(stderr,
                          "usage: %s [--counts=1000,10000,50000] [--frames=300] [--warmup=30] [--repeat=1] "
-                         "[--variants=ours,sdl,sfml]\n",
+                         "[--smooth] [--variants=ours,ours-es,sdl,sfml,sfml-tris]\n",
                          argv[0]);
             return 1;
         }
@@ -219,16 +226,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string self(selfBuf, static_cast<size_t>(len));
-    if (!bench::haveOurs()) {
-        variants.erase(std::remove(variants.begin(), variants.end(), "ours"), variants.end());
-        std::fprintf(stderr, "note: this build has no \"ours\" variant yet\n");
-    }
 
-    std::printf("bouncing sprites, %dx%d RGBA texture, %dx%d window, alpha blending, vsync off; "
-                "%d warm-up + %d measured frames; process CPU time (all threads) per frame; "
-                "median of %d run(s)\n",
-                bench::kSpriteSize, bench::kSpriteSize, bench::kWindowWidth, bench::kWindowHeight,
-                config.warmupFrames, config.frames, repeat);
+    std::printf(
+        "bouncing sprites, %dx%d RGBA texture (%s filtering), %dx%d window, alpha blending, vsync off; "
+        "%d warm-up + %d measured frames; process CPU time (all threads) per frame; "
+        "median of %d run(s)\n",
+        bench::kSpriteSize, bench::kSpriteSize, config.smooth ? "linear" : "nearest", bench::kWindowWidth,
+        bench::kWindowHeight, config.warmupFrames, config.frames, repeat);
     std::map<std::string, std::string> renderers;
     bool allOk = true;
     for (int count : counts) {
