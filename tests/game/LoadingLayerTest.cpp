@@ -1,0 +1,169 @@
+// The loading screen on the headless engine: the coins, the percentage, the services it starts, the
+// sound it plays, and the hand-over to the next screen, all on the virtual clock.
+#include "LoadingLayer.h"
+#include "EngineTest.h"
+#include "GameApplication.h"
+#include "Kobal_Sqlite.h"
+#include "RecordingHost.h"
+#include "audio/AudioPlayer.h"
+#include "audio/RecordingAudioBackend.h"
+#include "io/FileUtils.h"
+#include "io/UserDefault.h"
+#include "platform/Host.h"
+#include "scene/Director.h"
+#include "ui/Text.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ke;
+
+class LoadingLayerTest : public kt::EngineTest {
+protected:
+    RecordingAudioBackend* audio = nullptr;
+    RecordingHost* host = nullptr;
+    GameApplication app;
+    LoadingLayer* loading = nullptr;
+    Node* nextScreen = nullptr;
+
+    void SetUp() override {
+        kt::EngineTest::SetUp();
+        Director::getInstance()->reset(); // the game runs its own first scene
+        FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});
+        Kobal_Sqlite::resetForTests();
+        auto backend = std::make_unique<RecordingAudioBackend>();
+        audio = backend.get();
+        AudioPlayer::setBackend(std::move(backend));
+        host = RecordingHost::install();
+        LoadingLayer::setNextScreenFactory([this] {
+            nextScreen = Node::create();
+            nextScreen->setName("next screen");
+            return nextScreen;
+        });
+        ASSERT_TRUE(run.launch(app));
+        Scene* first = Director::getInstance()->getRunningScene();
+        ASSERT_NE(first, nullptr);
+        loading =
+            dynamic_cast<LoadingLayer*>(first->getChildren().empty() ? nullptr : first->getChildren()[0]);
+        ASSERT_NE(loading, nullptr);
+    }
+
+    void TearDown() override {
+        LoadingLayer::setNextScreenFactory(nullptr);
+        Director::getInstance()->reset();
+        Host::setEnvironment(nullptr);
+        AudioPlayer::setBackend(nullptr);
+        kt::EngineTest::TearDown();
+    }
+
+    std::string percentText() const {
+        auto* layout = loading->getChildren().empty() ? nullptr : loading->getChildren()[0];
+        auto* label = layout ? dynamic_cast<ui::Text*>(layout->getChildByName("label_percent")) : nullptr;
+        return label ? label->getString() : "<no label>";
+    }
+    bool stillLoading() const {
+        return Director::getInstance()->getRunningScene()->getChildByName("next screen") == nullptr;
+    }
+};
+
+TEST_F(LoadingLayerTest, PercentClimbsInIntegerStepsAndTheNextScreenComesOnlyAfterTheLastLanding) {
+    std::vector<std::string> seen;
+    int lastArrived = 0;
+    int framesAfterLast = -1;
+    for (int frame = 0; frame < 60 * 10 && stillLoading(); ++frame) {
+        size_t waitingBefore = loading->getWaitingCoinCount();
+        step();
+        if (stillLoading()) {
+            if (loading->getArrivedCoins() != lastArrived) {
+                ASSERT_EQ(loading->getArrivedCoins(), lastArrived + 1)
+                    << "one landing per frame at most here";
+                lastArrived = loading->getArrivedCoins();
+                seen.push_back(percentText());
+            }
+            if (waitingBefore == 1 && loading->getWaitingCoinCount() == 0) {
+                EXPECT_LT(loading->getArrivedCoins(), LoadingLayer::COIN_COUNT)
+                    << "the last dispatch is no landing";
+            }
+            if (lastArrived == LoadingLayer::COIN_COUNT) {
+                ++framesAfterLast;
+            }
+        }
+    }
+    ASSERT_FALSE(stillLoading()) << "the next screen never came";
+    ASSERT_EQ(seen.size(), 70u);
+    for (int k = 1; k <= 70; ++k) {
+        EXPECT_EQ(seen[static_cast<size_t>(k - 1)], std::to_string(k * 100 / 70) + "%")
+            << "after " << k << " coins";
+    }
+    EXPECT_EQ(seen[0], "1%");
+    EXPECT_EQ(seen[1], "2%");
+    EXPECT_EQ(seen[2], "4%");
+    EXPECT_EQ(seen[34], "50%");
+    EXPECT_EQ(seen[68], "98%");
+    EXPECT_EQ(seen[69], "100%");
+    // The switch comes with the first dispatch tick after the 70th landing: within 0.06 s.
+    EXPECT_LE(framesAfterLast, 4);
+}
+
+TEST_F(LoadingLayerTest, StartsTheServicesPlaysTheCoinSoundSeventyTimesAndMarksTheLineSlotSeen) {
+    // Built while launching: the record, the language, the sounds, the preference.
+    EXPECT_TRUE(UserDefault::getInstance()->getBoolForKey("key_777"));
+    EXPECT_EQ(host->count("isSystemCh"), 1);
+    EXPECT_EQ(host->count("initGame"), 1);
+    EXPECT_EQ(audio->count("preloadEffect"), 32);
+    EXPECT_EQ(audio->count("preloadMusic"), 6);
+    auto messages = log.messages();
+    auto at = [&](const std::string& m) {
+        return std::find(messages.begin(), messages.end(), m) - messages.begin();
+    };
+    EXPECT_LT(at("load"), at("open database success"));
+    EXPECT_EQ(audio->currentMusic(), "sound/loadingmusic.mp3");
+
+    advance(10.0);
+    EXPECT_FALSE(stillLoading());
+    EXPECT_EQ(audio->count("playEffect", "sound/loading_coin.mp3"), 70);
+    for (const auto& call : audio->calls()) {
+        if (call.op == "playEffect") {
+            EXPECT_FALSE(call.loop);
+        }
+    }
+}
+
+TEST_F(LoadingLayerTest, TheBackgroundFreezesCoinsAndPercentageAndTheForegroundResumesThem) {
+    advance(1.5);
+    int arrived = loading->getArrivedCoins();
+    std::string percent = percentText();
+    size_t waiting = loading->getWaitingCoinCount();
+    ASSERT_GT(arrived, 0);
+    ASSERT_GT(waiting, 0u);
+
+    run.enterBackground();
+    EXPECT_TRUE(audio->isMusicPaused());
+    advance(20.0);
+    EXPECT_EQ(loading->getArrivedCoins(), arrived);
+    EXPECT_EQ(percentText(), percent);
+    EXPECT_EQ(loading->getWaitingCoinCount(), waiting);
+
+    run.enterForeground();
+    EXPECT_FALSE(audio->isMusicPaused());
+    EXPECT_TRUE(log.contains("进入游戏 =================="));
+    advance(10.0);
+    EXPECT_FALSE(stillLoading());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoadingLayerTest, WithNoScreenToFollowTheLoadingScreenStaysAtOneHundredPercent) {
+    LoadingLayer::setNextScreenFactory(nullptr);
+    ke::Scene* first = ke::Director::getInstance()->getRunningScene();
+    advance(15.0);
+    EXPECT_EQ(ke::Director::getInstance()->getRunningScene(), first);
+    EXPECT_EQ(loading->getArrivedCoins(), LoadingLayer::COIN_COUNT);
+    EXPECT_EQ(percentText(), "100%");
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// The loading screen drawn for real (offscreen GL, no display) at about 50 %, in both languages. The
+// pictures are kept in the build's test-artifacts/ folder for people to look at.
+#include "EngineTest.h"
+#include "GameApplication.h"
+#include "Kobal_Sqlite.h"
+#include "LoadingLayer.h"
+#include "RecordingHost.h"
+#include "audio/AudioPlayer.h"
+#include "io/FileUtils.h"
+#include "platform/Host.h"
+#include "platform/OffscreenGL.h"
+#include "render/Image.h"
+#include "render/TextureCache.h"
+#include "scene/Director.h"
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+using namespace ke;
+
+class LoadingScreenshotTest : public kt::EngineTest, public ::testing::WithParamInterface<bool> {};
+
+Image shootLoadingAtHalf(bool chinese, int& arrived) {
+    Image shot;
+    Director::getInstance()->reset(); // the game's first scene starts at once, as in the program
+    std::unique_ptr<OffscreenGL> gl = OffscreenGL::create(320, 568);
+    if (!gl) {
+        return shot;
+    }
+    gl->install();
+    RecordingHost* host = RecordingHost::install();
+    host->systemChinese = chinese;
+    Kobal_Sqlite::resetForTests();
+    {
+        GameApplication app;
+        HeadlessRunner run;
+        if (run.launch(app)) {
+            run.advance(2.25);
+            auto* loading =
+                dynamic_cast<LoadingLayer*>(Director::getInstance()->getRunningScene()->getChildren()[0]);
+            arrived = loading ? loading->getArrivedCoins() : -1;
+            shot = gl->readPixels();
+        }
+        Director::getInstance()->reset();
+    }
+    TextureCache::getInstance()->removeAllTextures();
+    Director::getInstance()->setRenderer(nullptr);
+    Host::setEnvironment(nullptr);
+    return shot;
+}
+
+// How much of the picture is real drawing: distinct colours, and pixels that are not plain black.
+void expectRichPicture(const Image& image) {
+    std::set<uint32_t> colours;
+    int lit = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.pixel(x, y);
+            colours.insert((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+            lit += (p[0] + p[1] + p[2]) > 30;
+        }
+    }
+    EXPECT_GT(colours.size(), 1000u);
+    EXPECT_GT(lit, image.width * image.height * 9 / 10);
+}
+
+TEST_F(LoadingScreenshotTest, HalfLoadedScreenIsDrawnInBothLanguagesAndSaved) {
+    FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});
+    AudioPlayer::setBackend(nullptr);
+    int arrivedEn = 0;
+    int arrivedZh = 0;
+    Image en = shootLoadingAtHalf(false, arrivedEn);
+    if (en.empty()) {
+        GTEST_SKIP() << "no offscreen GL on this machine: " << log.dump();
+    }
+    Image zh = shootLoadingAtHalf(true, arrivedZh);
+    ASSERT_FALSE(zh.empty());
+    EXPECT_EQ(arrivedEn, 35);
+    EXPECT_EQ(arrivedZh, 35);
+    expectRichPicture(en);
+    expectRichPicture(zh);
+
+    // The logo area differs between the languages; the bar below it does not.
+    auto differing = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = 0; x < en.width; ++x) {
+                const uint8_t* a = en.pixel(x, y);
+                const uint8_t* b = zh.pixel(x, y);
+                n += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(differing(568 - 460, 568 - 330), 2000); // around the logo, rows top first
+    EXPECT_LT(differing(568 - 150, 568 - 120), 50);   // the bar with its coins
+
+    std::filesystem::create_directories(KOBAL_TEST_ARTIFACTS_DIR);
+    std::string why;
+    EXPECT_TRUE(writePNG(std::string(KOBAL_TEST_ARTIFACTS_DIR) + "/loading-50-en.png", en, why)) << why;
+    EXPECT_TRUE(writePNG(std::string(KOBAL_TEST_ARTIFACTS_DIR) + "/loading-50-zh.png", zh, why)) << why;
+}
+
+} // namespace
