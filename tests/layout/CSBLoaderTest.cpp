@@ -475,3 +475,24 @@ TEST_F(CSBLoaderTest, AFileWithoutTimelineGivesAnEmptyTimeline) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace ke;
+
+class TimelineLifetimeTest : public kt::LayoutTest {};
+
+TEST_F(TimelineLifetimeTest, ANodeRemovedWhileItsTrackPlaysIsNoDanglingTarget) {
+    writeLayout("anim/mover.csb", kMoverLayout);
+    Node* root = CSBLoader::createNodeWithTimeLineFromFile("anim/mover.csb", true);
+    ASSERT_NE(root, nullptr);
+    scene->addChild(root);
+    step(10);
+    root->getChildByName("group")->removeAllChildren(); // "mover" and "blinker" go
+    step(120);
+    EXPECT_EQ(root->getNumberOfRunningActions(), 1u);
+    root->removeFromParent(); // and the timeline with it
+    step(2);
+}
+
+} // namespace

@@ -274,7 +274,7 @@ void Timeline::applyTrack(const TimelineTrack& track, Binding& binding, double f
     while (k + 1 < keys.size() && keys[k + 1].frame <= frame + kFrameEpsilon) {
         ++k;
     }
-    Node* node = binding.node;
+    Node* node = binding.node.get();
     if (isStepProperty(track.property)) {
         if (binding.applied && binding.lastKey == static_cast<int>(k)) {
             return;

@@ -13,6 +13,8 @@
 
 #include "action/Action.h"
 #include "base/Geometry.h"
+#include "base/Ref.h"
+#include "scene/Node.h"
 
 #include <functional>
 #include <memory>
@@ -86,7 +88,7 @@ public:
 
 private:
     struct Binding {
-        Node* node = nullptr; // not retained: a node of the target's tree
+        RefPtr<Node> node; // held, so code removing a node mid-play leaves no dangling track
         bool applied = false;
         int lastKey = -1; // step tracks: the key last applied
         float last[4] = {0.f, 0.f, 0.f, 0.f};
