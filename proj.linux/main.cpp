@@ -1,6 +1,7 @@
 // kobal-slots: the desktop program. Plays the game in a window, or headless on a virtual clock, optionally
 // driven by a script (see the README).
 #include "DesktopHost.h"
+#include "DesktopOverlay.h"
 #include "ScriptRunner.h"
 #include "StartEntry.h"
 #include "audio/AudioPlayer.h"
@@ -179,6 +180,7 @@ int runWindow(ke::Application& app) {
         std::fputs(kHeadlessHint, stderr);
         return 1;
     }
+    DesktopOverlay::install(*DesktopHost::getInstance()); // advertisement and purchase stand-ins on screen
     ke::SdlGLView::installAsFactory();
     ke::SdlRunner runner;
     int status = runner.run(app);
