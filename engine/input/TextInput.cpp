@@ -34,11 +34,14 @@ void TextInput::attach(TextInputDelegate* delegate) {
         return;
     }
     TextInputDelegate* previous = focused_;
-    focused_ = nullptr;
+    bool had = previous != nullptr;
+    focused_ = delegate;
     if (previous) {
         previous->didLoseFocus();
     }
-    setFocused(delegate);
+    if (onFocusChanged_ && had != (focused_ != nullptr)) {
+        onFocusChanged_(focused_ != nullptr);
+    }
 }
 
 void TextInput::detach(TextInputDelegate* delegate) {

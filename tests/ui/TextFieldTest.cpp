@@ -177,10 +177,14 @@ TEST_F(TextFieldTest, AHandlerMayRemoveTheFieldWhileItTypes) {
 TEST_F(TextFieldTest, TextInputTellsTheWindowWhenTheFocusComesAndGoes) {
     std::vector<bool> changes;
     TextInput::getInstance().setFocusChangedCallback([&](bool on) { changes.push_back(on); });
+    ui::TextField* second = makeField(Vec2(320, 800), other);
     run.tap(Vec2(320, 500));
+    second->attachWithIME(); // focus handed straight from one field to another: the keyboard stays up
+    EXPECT_EQ(changes, (std::vector<bool>{true}));
+    run.tap(Vec2(320, 500)); // a touch begun on the other field lets go first, then the tapped one takes it
     run.tap(Vec2(10, 10));
     TextInput::getInstance().setFocusChangedCallback(nullptr);
-    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(Utf8Helpers, WellFormedCountAndDropLast) {
