@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace ke {
 
@@ -24,12 +26,20 @@ bool endsWith(const std::string& s, const std::string& tail) {
 }
 
 FcConfig* config() {
-    static FcConfig* cfg = FcInitLoadConfigAndFonts();
+    static FcConfig* cfg = [] {
+        if (!FcInit()) {
+            KE_LOG_ERROR("fonts: fontconfig could not start; system-font labels stay empty");
+            return static_cast<FcConfig*>(nullptr);
+        }
+        std::atexit([] { FcFini(); }); // fontconfig keeps its own caches until told to let go
+        return FcConfigGetCurrent();
+    }();
     return cfg;
 }
 
-// Runs a match for `pattern` (consumed). Fills `out` and returns true when a file came back.
-bool match(FcPattern* pattern, FontFile& out) {
+// Runs a match for `pattern` (consumed). Fills `out` (and every family name of the file found) and returns
+// true when a file came back.
+bool match(FcPattern* pattern, FontFile& out, std::vector<std::string>* families = nullptr) {
     FcConfig* cfg = config();
     if (!cfg || !pattern) {
         if (pattern) {
@@ -46,7 +56,6 @@ bool match(FcPattern* pattern, FontFile& out) {
         return false;
     }
     FcChar8* file = nullptr;
-    FcChar8* family = nullptr;
     int index = 0;
     bool ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file;
     if (ok) {
@@ -54,29 +63,18 @@ bool match(FcPattern* pattern, FontFile& out) {
         if (FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch) {
             out.faceIndex = index;
         }
-        if (FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch && family) {
-            out.family = reinterpret_cast<const char*>(family);
+        FcChar8* family = nullptr;
+        for (int i = 0; FcPatternGetString(found, FC_FAMILY, i, &family) == FcResultMatch && family; ++i) {
+            if (i == 0) {
+                out.family = reinterpret_cast<const char*>(family);
+            }
+            if (families) {
+                families->push_back(reinterpret_cast<const char*>(family));
+            }
         }
     }
     FcPatternDestroy(found);
     return ok;
-}
-
-// Whether the file fontconfig matched really is of the family asked for (fontconfig always answers
-// with something).
-bool familyMatches(const FontFile& file, const std::string& family) {
-    FcPattern* pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.path.c_str()), file.faceIndex,
-                                         nullptr, nullptr);
-    const std::string wanted = lower(family);
-    bool same = lower(file.family) == wanted;
-    if (pattern) {
-        FcChar8* name = nullptr;
-        for (int i = 0; !same && FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-            same = lower(reinterpret_cast<const char*>(name)) == wanted;
-        }
-        FcPatternDestroy(pattern);
-    }
-    return same;
 }
 
 } // namespace
@@ -115,7 +113,15 @@ FontFile FontLocator::find(const std::string& family) {
     } else if (!family.empty()) {
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        if (!match(pattern, f) || !familyMatches(f, family)) {
+        // fontconfig always answers with something: only a file of the family asked for counts.
+        std::vector<std::string> families;
+        bool same = false;
+        if (match(pattern, f, &families)) {
+            for (const std::string& candidate : families) {
+                same = same || lower(candidate) == lower(family);
+            }
+        }
+        if (!same) {
             f = FontFile();
         }
     }
