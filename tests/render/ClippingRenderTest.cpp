@@ -129,6 +129,7 @@ TEST_F(ClippingRender, StencilChildrenAndActionsFollowTheClippingNode) {
     EXPECT_TRUE(near(150, 150, 0, 255, 0));
     EXPECT_TRUE(near(350, 150, 0, 255, 0));
     EXPECT_TRUE(near(250, 150, 0, 0, 0));
+    RefPtr<Node> keep(stencil);
     clip->removeFromParent();
     EXPECT_FALSE(stencil->isRunning());
 }
