@@ -61,7 +61,7 @@ protected:
 TEST_F(WidgetDrawTest, AButtonDrawsTheImageOfItsLookAtItsPlaceUnderItsCaptions) {
     std::string normal = png("n.png", 40, 20), pressed = png("p.png", 40, 20);
     auto* b = ui::Button::create(normal, pressed);
-    b->setPosition(100, 200);                                 // box 80..120 x 190..210
+    b->setPosition(100, 200); // box 80..120 x 190..210
     auto* caption = Sprite::create(png("c.png", 10, 10));
     caption->setPosition(20, 10);
     b->addChild(caption);
@@ -112,6 +112,7 @@ TEST_F(WidgetDrawTest, ZoomOnPressGrowsThePicture) {
     ASSERT_EQ(renderer.draws.size(), 1u);
     EXPECT_FLOAT_EQ(renderer.draws[0].quad.tr.x - renderer.draws[0].quad.bl.x, 60.f);
     EXPECT_EQ(b->getContentSize(), Size(40, 20));
+    run.touchUp(Vec2(100, 200));
 }
 
 TEST_F(WidgetDrawTest, TextAndTextFieldsDrawTheirLetters) {
