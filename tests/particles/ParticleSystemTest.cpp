@@ -1,6 +1,7 @@
 // Particle systems: reading descriptions, emission on the virtual clock, finishing, position types, drawing.
 #include "particles/ParticleSystem.h"
 #include "EngineTest.h"
+#include "io/FileUtils.h"
 #include "particles/PropertyList.h"
 #include "render/Image.h"
 #include "render/Texture2D.h"
@@ -148,6 +149,31 @@ TEST_F(ParticleSystemTest, EveryShippedDescriptionLoadsAndEmits) {
         step(30);
         EXPECT_GT(ps->getParticleCount(), 0u) << name;
     }
+}
+
+TEST_F(ParticleSystemTest, TheBuiltDescriptionsFindTheirTexturesByTheGamesPaths) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::vector<std::string> saved = files->getSearchPaths();
+    files->setSearchPaths({std::string(KOBAL_RESOURCES_DIR) + "/"});
+    if (!files->isFileExist("particle/777_bg_particle.plist")) {
+        files->setSearchPaths(saved);
+        GTEST_SKIP() << "Resources not built (" << KOBAL_RESOURCES_DIR << ")";
+    }
+    for (const char* path : {"particle/777_bg_particle.plist", "particle/earnmoneyparticle.plist",
+                             "particle/effect_drop_coin.plist", "particle/effect_levelup.plist",
+                             "particle/gift_sprite_effect.plist"}) {
+        log.clear();
+        ParticleSystem* ps = ParticleSystem::create(path);
+        ASSERT_NE(ps, nullptr) << path << "\n" << log.dump();
+        EXPECT_EQ(ps->getConfig().texturePath.rfind("particle/", 0), 0u) << path;
+        scene->addChild(ps);
+        step(20);
+        Recorder recorder;
+        ps->visit(&recorder, AffineTransform::IDENTITY);
+        EXPECT_NE(recorder.texture, nullptr) << path << "\n" << log.dump();
+        EXPECT_FALSE(recorder.quads.empty()) << path;
+    }
+    files->setSearchPaths(saved);
 }
 
 TEST_F(ParticleSystemTest, AnUnreadableDescriptionGivesNoSystemAndALogLineWithItsPath) {

@@ -7,6 +7,7 @@
 #include "text/Label.h"
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -145,6 +146,33 @@ TEST_F(BMFontLabelTest, AMissingOrMalformedFileGivesAnEmptyLabelAndSaysWhereItWe
         label->visit(&recorder, AffineTransform::IDENTITY);
         EXPECT_EQ(recorder.quadCount(), 0u);
         label->removeFromParent();
+    }
+}
+
+TEST_F(BMFontLabelTest, MangledFontFilesAndTextNeverCrash) {
+    // Pieces of a real font file cut, repeated and corrupted at random (seeded), parsed and laid out.
+    const std::string good = kt::readFile(fnt);
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = good.substr(0, rng() % (good.size() + 1));
+        for (int k = static_cast<int>(rng() % 8); k > 0 && !text.empty(); --k) {
+            text[rng() % text.size()] = static_cast<char>(rng() % 256);
+        }
+        if (rng() % 4 == 0) {
+            text +=
+                "char id=" + std::to_string(static_cast<int>(rng())) + " xadvance=-99999999999 page=999\n";
+        }
+        BMFont font;
+        BMFont::parse(text, "mangled.fnt", fnt, font);
+        std::string words;
+        for (int k = static_cast<int>(rng() % 12); k > 0; --k) {
+            words += static_cast<char>(rng() % 256);
+        }
+        BMFont::clearCache();
+        kt::writeFile(dir->file("m.fnt"), text);
+        Label* label = Label::createWithBMFont(dir->file("m.fnt"), words);
+        label->setDimensions(static_cast<float>(rng() % 40), 0.f);
+        EXPECT_GE(label->getContentSize().width, 0.f);
     }
 }
 
