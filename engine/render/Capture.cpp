@@ -6,6 +6,7 @@
 #include "scene/Director.h"
 #include "schedule/Scheduler.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -36,36 +37,42 @@ void finish(Request& request, bool ok) {
     }
 }
 
-// With nobody drawing, nothing will ever serve the requests: fail them.
-void failIfNothingDraws() {
-    if (Director::getInstance()->getRenderer()) {
-        return;
-    }
-    std::vector<Request> requests = std::move(pending());
-    pending().clear();
-    for (Request& request : requests) {
-        KE_LOG_WARN("captureScreen: no renderer is drawing; '%s' not written", request.path.c_str());
-        finish(request, false);
-    }
-}
-
 } // namespace
 
 void captureScreen(CaptureCallback afterCaptured, const std::string& filename) {
+    Director* director = Director::getInstance();
     if (filename.empty()) {
         KE_LOG_ERROR("captureScreen: empty file name");
-        Director::getInstance()->getScheduler()->performFunctionInMainThread(
-            [cb = std::move(afterCaptured)]() {
-                if (cb) {
-                    cb(false, "");
-                }
-            });
+        director->getScheduler()->performFunctionInMainThread([cb = std::move(afterCaptured)]() {
+            if (cb) {
+                cb(false, "");
+            }
+        });
         return;
     }
-    pending().push_back({std::move(afterCaptured), resolvePath(filename)});
-    if (!Director::getInstance()->getRenderer()) {
-        Director::getInstance()->getScheduler()->performFunctionInMainThread(failIfNothingDraws);
+    Request request{std::move(afterCaptured), resolvePath(filename)};
+    if (director->getRenderer()) {
+        pending().push_back(std::move(request));
+        return;
     }
+    // Nobody is drawing: unless a renderer turns up before the next frame, nothing will serve the request.
+    // The request travels in the task, so a director reset (which drops the tasks) drops it too.
+    auto shared = std::make_shared<Request>(std::move(request));
+    director->getScheduler()->performFunctionInMainThread([shared]() {
+        if (Director::getInstance()->getRenderer()) {
+            pending().push_back(std::move(*shared));
+            return;
+        }
+        KE_LOG_WARN("captureScreen: no renderer is drawing; '%s' not written", shared->path.c_str());
+        finish(*shared, false);
+    });
+}
+
+void discardPendingCaptures() {
+    if (!pending().empty()) {
+        KE_LOG_WARN("captureScreen: %zu capture(s) dropped: their renderer went away", pending().size());
+    }
+    pending().clear();
 }
 
 void completePendingCaptures(Renderer& renderer) {

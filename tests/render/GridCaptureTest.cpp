@@ -5,6 +5,8 @@
 #include "base/Ref.h"
 #include "io/FileUtils.h"
 #include "render/Capture.h"
+#include "render/ClippingNode.h"
+#include "render/DrawNode.h"
 #include "render/LayerColor.h"
 #include "render/NodeGrid.h"
 #include "render/Sprite.h"
@@ -165,6 +167,40 @@ TEST_F(GridRender, CaptureIntoAnUnwritablePlaceFailsAndSaysSo) {
     EXPECT_TRUE(called);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(log.contains("cannot write"));
+}
+
+TEST_F(GridRender, CaptureAskedForWhileHeadlessAndDroppedByAResetNeverFiresLater) {
+    Director::getInstance()->setRenderer(nullptr);
+    bool stale = false;
+    captureScreen([&stale](bool, const std::string&) { stale = true; }, "stale.png");
+    kt::resetEngine(dir->path()); // a test ending, say
+    Director::getInstance()->runWithScene(Scene::create());
+    gl->install();
+    step(2);
+    EXPECT_FALSE(stale);
+    EXPECT_EQ(pendingCaptureCount(), 0u);
+}
+
+TEST_F(GridRender, WavingGridInsideAClipStaysClippedAndTheClipStateSurvivesTheOffscreenPass) {
+    ClippingNode* clip = ClippingNode::create();
+    DrawNode* window = DrawNode::create();
+    window->drawSolidRect(Vec2(0, 0), Vec2(320, 1136), Color4F(1.f, 1.f, 1.f, 1.f));
+    clip->setStencil(window);
+    scene->addChild(clip);
+    NodeGrid* holder = NodeGrid::create();
+    holder->addChild(LayerColor::create(Color4B(255, 0, 0, 255), 640, 600));
+    clip->addChild(holder);
+    LayerColor* after = LayerColor::create(Color4B(0, 0, 255, 255), 640, 100);
+    after->setPosition(0, 900);
+    clip->addChild(after); // drawn after the grid, still inside the clip
+    holder->runAction(Waves3D::create(1.f, Size(10, 10), 2, 10.f));
+    advance(0.3);
+    drawFrame();
+    EXPECT_TRUE(holder->isGridActive());
+    EXPECT_TRUE(near(100, 300, 255, 0, 0));
+    EXPECT_TRUE(near(500, 300, 0, 0, 0));
+    EXPECT_TRUE(near(100, 950, 0, 0, 255));
+    EXPECT_TRUE(near(500, 950, 0, 0, 0));
 }
 
 TEST_F(EngineTest, CaptureWithNothingDrawingFailsOnTheNextFrame) {

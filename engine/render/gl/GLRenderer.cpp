@@ -416,6 +416,7 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
 }
 
 GLRenderer::~GLRenderer() {
+    discardPendingCaptures();
     for (GLTextureData* data : impl_->textures) {
         data->owner = nullptr;
         GLuint names[1] = {data->texture};
