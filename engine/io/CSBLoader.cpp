@@ -12,34 +12,13 @@
 #include <cstdio>
 #include <limits>
 
-#if __has_include("render/Sprite.h")
-#include "render/Sprite.h"
-#define KE_LAYOUT_HAVE_SPRITE 1
-#endif
-#if __has_include("render/LayerColor.h")
-#include "render/LayerColor.h"
-#define KE_LAYOUT_HAVE_LAYERCOLOR 1
-#endif
-#if __has_include("render/ClippingNode.h")
-#include "render/ClippingNode.h"
-#define KE_LAYOUT_HAVE_CLIPPING 1
-#endif
-#if __has_include("text/Label.h")
-#include "text/Label.h"
-#define KE_LAYOUT_HAVE_LABEL 1
-#endif
-#if __has_include("ui/Text.h")
-#include "ui/Text.h"
-#define KE_LAYOUT_HAVE_TEXT 1
-#endif
-#if __has_include("ui/TextField.h")
-#include "ui/TextField.h"
-#define KE_LAYOUT_HAVE_TEXTFIELD 1
-#endif
-#if __has_include("particles/ParticleSystem.h")
 #include "particles/ParticleSystem.h"
-#define KE_LAYOUT_HAVE_PARTICLES 1
-#endif
+#include "render/ClippingNode.h"
+#include "render/LayerColor.h"
+#include "render/Sprite.h"
+#include "text/Label.h"
+#include "ui/Text.h"
+#include "ui/TextField.h"
 
 namespace ke {
 
@@ -286,7 +265,6 @@ private:
     // --- the text settings shared by labels, text widgets and text fields
     // -----------------------------------
 
-#ifdef KE_LAYOUT_HAVE_LABEL
     struct TextStyle {
         std::string text;
         std::string font;
@@ -364,7 +342,6 @@ private:
             label->enableShadow(s.shadowColor, Size(s.shadowOffset.x, s.shadowOffset.y));
         }
     }
-#endif
 
     // --- one node -----------------------------------------------------------------------------------------
 
@@ -405,7 +382,6 @@ private:
             sizeFromContent = button->hasNormalImage();
             return button;
         }
-#ifdef KE_LAYOUT_HAVE_SPRITE
         if (type == "Sprite") {
             std::string image;
             Sprite* sprite = nullptr;
@@ -440,8 +416,6 @@ private:
             }
             return sprite;
         }
-#endif
-#ifdef KE_LAYOUT_HAVE_LAYERCOLOR
         if (type == "LayerColor") {
             Color4B c(0, 0, 0, 255);
             color(j, "color", c, path);
@@ -451,8 +425,6 @@ private:
             }
             return LayerColor::create(Color4B(c.r, c.g, c.b, static_cast<uint8_t>(alpha)));
         }
-#endif
-#ifdef KE_LAYOUT_HAVE_LABEL
         if (type == "Label" || type == "BMFontLabel") {
             bool bm = type == "BMFontLabel";
             TextStyle s = readTextStyle(j, path, bm ? TextHAlignment::LEFT : TextHAlignment::LEFT);
@@ -474,8 +446,6 @@ private:
             sizeFromContent = true;
             return label;
         }
-#endif
-#ifdef KE_LAYOUT_HAVE_TEXT
         if (type == "Text") {
             TextStyle s = readTextStyle(j, path, TextHAlignment::LEFT);
             auto* text = ui::Text::create(s.text, s.font, s.fontSize);
@@ -498,8 +468,6 @@ private:
             sizeFromContent = true;
             return text;
         }
-#endif
-#ifdef KE_LAYOUT_HAVE_TEXTFIELD
         if (type == "TextField") {
             TextStyle s = readTextStyle(j, path, TextHAlignment::LEFT);
             std::string placeholder;
@@ -530,8 +498,6 @@ private:
             }
             return field;
         }
-#endif
-#ifdef KE_LAYOUT_HAVE_CLIPPING
         if (type == "ClippingNode") {
             ClippingNode* clip = ClippingNode::create();
             if (const json* st = find(j, "stencil")) {
@@ -553,8 +519,6 @@ private:
             }
             return clip;
         }
-#endif
-#ifdef KE_LAYOUT_HAVE_PARTICLES
         if (type == "ParticleSystem") {
             std::string file;
             if (!string(j, "file", file, path) || file.empty()) {
@@ -572,7 +536,6 @@ private:
             }
             return particles;
         }
-#endif
         return nullptr;
     }
 

@@ -2,10 +2,7 @@
 
 #include "base/Log.h"
 
-#if __has_include("render/Sprite.h")
 #include "render/Sprite.h"
-#define KE_UI_HAVE_SPRITE 1
-#endif
 
 namespace ke {
 namespace ui {
@@ -44,11 +41,9 @@ bool Button::init(const std::string& normalImage, const std::string& pressedImag
 
 Button::~Button() {
     for (Sprite*& s : renderers_) {
-#ifdef KE_UI_HAVE_SPRITE
         if (s) {
             s->release();
         }
-#endif
         s = nullptr;
     }
 }
@@ -63,11 +58,9 @@ void Button::loadTextures(const std::string& normalImage, const std::string& pre
 void Button::loadTextureNormal(const std::string& path) {
     normalImage_ = path;
     loadSlot(NormalSlot, path);
-#ifdef KE_UI_HAVE_SPRITE
     if (sizeFromImage_ && renderers_[NormalSlot]) {
         Widget::setContentSize(renderers_[NormalSlot]->getContentSize());
     }
-#endif
     placeRenderers();
     refreshLook();
 }
@@ -87,7 +80,6 @@ void Button::loadTextureDisabled(const std::string& path) {
 }
 
 void Button::loadSlot(Slot slot, const std::string& path) {
-#ifdef KE_UI_HAVE_SPRITE
     if (renderers_[slot]) {
         renderers_[slot]->release();
         renderers_[slot] = nullptr;
@@ -103,10 +95,6 @@ void Button::loadSlot(Slot slot, const std::string& path) {
     sprite->retain();
     sprite->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     renderers_[slot] = sprite;
-#else
-    (void)slot;
-    (void)path;
-#endif
 }
 
 bool Button::hasNormalImage() const {
@@ -158,7 +146,6 @@ void Button::refreshLook() {
 }
 
 void Button::placeRenderers() {
-#ifdef KE_UI_HAVE_SPRITE
     Vec2 centre(contentSize_.width / 2.f, contentSize_.height / 2.f);
     float zoom = (zoomOnPress_ && look_ == Look::Pressed) ? 1.f + zoomScale_ : 1.f;
     for (Sprite* s : renderers_) {
@@ -167,7 +154,6 @@ void Button::placeRenderers() {
             s->setScale(zoom);
         }
     }
-#endif
 }
 
 void Button::updateDisplayedOpacity(uint8_t parentOpacity) {
@@ -181,7 +167,6 @@ void Button::updateDisplayedColor(const Color3B& parentColor) {
 }
 
 void Button::pushColors() {
-#ifdef KE_UI_HAVE_SPRITE
     for (int i = 0; i < 3; ++i) {
         Sprite* s = renderers_[i];
         if (!s) {
@@ -196,11 +181,9 @@ void Button::pushColors() {
         s->setColor(c);
         s->setOpacity(displayedOpacity_);
     }
-#endif
 }
 
 void Button::draw(Renderer* renderer, const AffineTransform& transform) {
-#ifdef KE_UI_HAVE_SPRITE
     Sprite* shown = nullptr;
     switch (look_) {
     case Look::Pressed:
@@ -216,10 +199,6 @@ void Button::draw(Renderer* renderer, const AffineTransform& transform) {
     if (shown && renderer) {
         shown->visit(renderer, transform);
     }
-#else
-    (void)renderer;
-    (void)transform;
-#endif
 }
 
 } // namespace ui

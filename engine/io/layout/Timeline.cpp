@@ -7,10 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if __has_include("render/Sprite.h")
 #include "render/Sprite.h"
-#define KE_LAYOUT_HAVE_SPRITE 1
-#endif
 
 namespace ke {
 
@@ -290,12 +287,10 @@ void Timeline::applyTrack(const TimelineTrack& track, Binding& binding, double f
             button->loadTextureNormal(key.text);
             return;
         }
-#ifdef KE_LAYOUT_HAVE_SPRITE
         if (auto* sprite = dynamic_cast<Sprite*>(node)) {
             sprite->setTexture(key.text);
             return;
         }
-#endif
         KE_LOG_WARN("CSBLoader: %s: timeline track '%s' (image): node is a %s, which shows no image",
                     data_->source.c_str(), track.target.c_str(), node->getTypeName());
         return;
