@@ -24,6 +24,11 @@ TEST_F(SystemFontLabelTest, AnUnknownFamilyFallsBackToAFontWithChineseAndLatinLe
         EXPECT_TRUE(face->hasGlyph(c)) << static_cast<unsigned>(c) << " in " << file.path;
     }
     EXPECT_FALSE(FontLocator::find("DejaVu Sans").fallback);
+    // A family may name a font file; a missing one falls back too.
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    EXPECT_EQ(FontLocator::find(dejavu).path, dejavu);
+    EXPECT_EQ(FontLocator::find("fonts/none.ttf").path, file.path);
+    EXPECT_TRUE(log.contains("font file fonts/none.ttf not found")) << log.dump();
 
     Label* label = Label::createWithSystemFont("\xE9\x87\x91\xE5\xB8\x81 100", "Arail", 30.f); // 金币 100
     ASSERT_TRUE(label->hasFont());

@@ -1,3 +1,4 @@
+// Test fixtures of the text suite: a small bitmap font written into a temp dir.
 #include "TextFixtures.h"
 
 #include "render/Image.h"
