@@ -91,7 +91,8 @@ EGLDisplay sharedDisplay(bool& surfaceless) {
 
 } // namespace
 
-std::unique_ptr<OffscreenGL> OffscreenGL::create(int width, int height, const Size& designSize) {
+std::unique_ptr<OffscreenGL> OffscreenGL::create(int width, int height, const Size& designSize,
+                                                 GLRenderer::Api api) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
         KE_LOG_ERROR("OffscreenGL: bad size %d x %d", width, height);
         return nullptr;
@@ -101,35 +102,32 @@ std::unique_ptr<OffscreenGL> OffscreenGL::create(int width, int height, const Si
     if (display == EGL_NO_DISPLAY) {
         return nullptr;
     }
-    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
-        KE_LOG_ERROR("OffscreenGL: EGL has no OpenGL ES");
+    const bool gles = api == GLRenderer::Api::GLES2;
+    if (!eglBindAPI(gles ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
+        KE_LOG_ERROR("OffscreenGL: EGL has no %s", gles ? "OpenGL ES" : "desktop OpenGL");
         return nullptr;
     }
-    const EGLint configAttrs[] = {EGL_RENDERABLE_TYPE,
-                                  EGL_OPENGL_ES2_BIT,
-                                  EGL_SURFACE_TYPE,
-                                  EGL_PBUFFER_BIT,
-                                  EGL_RED_SIZE,
-                                  8,
-                                  EGL_GREEN_SIZE,
-                                  8,
-                                  EGL_BLUE_SIZE,
-                                  8,
-                                  EGL_ALPHA_SIZE,
-                                  8,
+    // clang-format off
+    const EGLint configAttrs[] = {EGL_RENDERABLE_TYPE, gles ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_BIT,
+                                  EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                                  EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
                                   EGL_NONE};
+    // clang-format on
     EGLConfig config = nullptr;
     EGLint configs = 0;
     if (!eglChooseConfig(display, configAttrs, &config, 1, &configs) || configs < 1) {
         config = nullptr; // a configless context still works where the display allows it
     }
-    const EGLint contextAttrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    const EGLint esContext[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    const EGLint glContext[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
+    const EGLint* contextAttrs = gles ? esContext : glContext;
     std::unique_ptr<OffscreenGL> gl(new OffscreenGL());
     gl->egl_ = std::make_unique<Egl>();
     gl->egl_->display = display;
     gl->egl_->context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttrs);
     if (gl->egl_->context == EGL_NO_CONTEXT) {
-        KE_LOG_ERROR("OffscreenGL: cannot create a GL ES 2 context (EGL error 0x%x)", eglGetError());
+        KE_LOG_ERROR("OffscreenGL: cannot create a %s context (EGL error 0x%x)", gles ? "GL ES 2" : "GL 2.1",
+                     eglGetError());
         return nullptr;
     }
     if (!surfaceless && config) {
@@ -147,12 +145,12 @@ std::unique_ptr<OffscreenGL> OffscreenGL::create(int width, int height, const Si
     glBindFramebuffer(GL_FRAMEBUFFER, gl->framebuffer_);
     glGenRenderbuffers(1, &gl->color_);
     glBindRenderbuffer(GL_RENDERBUFFER, gl->color_);
-    bool rgba8 = hasExtension(extensions, "GL_OES_rgb8_rgba8");
+    bool rgba8 = !gles || hasExtension(extensions, "GL_OES_rgb8_rgba8");
     glRenderbufferStorage(GL_RENDERBUFFER, rgba8 ? GL_RGBA8_OES : GL_RGBA4, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl->color_);
     glGenRenderbuffers(1, &gl->depthStencil_);
     glBindRenderbuffer(GL_RENDERBUFFER, gl->depthStencil_);
-    if (hasExtension(extensions, "GL_OES_packed_depth_stencil")) {
+    if (!gles || hasExtension(extensions, "GL_OES_packed_depth_stencil")) {
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, gl->depthStencil_);
     } else {
@@ -164,7 +162,7 @@ std::unique_ptr<OffscreenGL> OffscreenGL::create(int width, int height, const Si
         KE_LOG_ERROR("OffscreenGL: framebuffer %d x %d incomplete (0x%x)", width, height, status);
         return nullptr;
     }
-    gl->renderer_ = GLRenderer::create(GLRenderer::Api::GLES2);
+    gl->renderer_ = GLRenderer::create(api);
     if (!gl->renderer_) {
         return nullptr;
     }

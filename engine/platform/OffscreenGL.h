@@ -6,19 +6,20 @@
 
 #include "base/Geometry.h"
 #include "render/Image.h"
+#include "render/gl/GLRenderer.h"
 
 #include <memory>
 
 namespace ke {
 
-class GLRenderer;
-
 class OffscreenGL {
 public:
     // A width x height pixel framebuffer showing the design area (stretched, exact fit). nullptr when no
-    // offscreen GL can be made (logged with the reason).
+    // offscreen GL can be made (logged with the reason). GL ES 2 unless desktop GL is asked for (the
+    // window's fallback path).
     static std::unique_ptr<OffscreenGL> create(int width, int height,
-                                               const Size& designSize = Size(640.f, 1136.f));
+                                               const Size& designSize = Size(640.f, 1136.f),
+                                               GLRenderer::Api api = GLRenderer::Api::GLES2);
     ~OffscreenGL();
     OffscreenGL(const OffscreenGL&) = delete;
     OffscreenGL& operator=(const OffscreenGL&) = delete;

@@ -135,3 +135,42 @@ TEST_F(ClippingRender, StencilChildrenAndActionsFollowTheClippingNode) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace ke;
+
+// The window falls back to desktop GL 2.1 with the same shaders when GL ES is not to be had.
+TEST_F(ClippingRender, DesktopGlFallbackDrawsTheSamePicture) {
+    std::unique_ptr<OffscreenGL> desktop =
+        OffscreenGL::create(640, 1136, Size(640.f, 1136.f), GLRenderer::Api::DesktopGL21);
+    if (!desktop) {
+        GTEST_SKIP() << "no desktop GL through EGL here: " << log.dump();
+    }
+    desktop->install();
+    std::string stencilPath = makePNG("stencil.png", 100, 100, [](int x, int) {
+        return x < 50 ? kt::Rgba{255, 0, 255, 255} : kt::Rgba{255, 0, 255, 20};
+    });
+    ClippingNode* clip = ClippingNode::create();
+    Sprite* stencil = Sprite::create(stencilPath);
+    stencil->setPosition(320, 568);
+    clip->setStencil(stencil);
+    clip->setAlphaThreshold(0.1f);
+    clip->addChild(greenField());
+    scene->addChild(clip);
+    Sprite* half = Sprite::create(solidPNG("half.png", 20, 20, {255, 0, 0, 128}));
+    half->setPosition(100, 100);
+    scene->addChild(half);
+    step();
+    frame = desktop->readPixels();
+    EXPECT_TRUE(near(290, 568, 0, 255, 0));
+    EXPECT_TRUE(near(350, 568, 0, 0, 0));
+    EXPECT_TRUE(near(200, 568, 0, 0, 0));
+    EXPECT_TRUE(near(100, 100, 128, 0, 0));
+    scene->removeAllChildren();
+    step();
+    desktop.reset();
+    gl->install();
+}
+
+} // namespace
