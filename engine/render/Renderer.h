@@ -39,6 +39,7 @@ struct Quad {
     Vertex bl, br, tl, tr;
 };
 enum class BlendMode { Normal /*premultiplied-alpha over*/, Additive };
+// Counts of one frame: draw calls issued, quads given to drawQuads, and every triangle drawn (two a quad).
 struct RenderStats {
     unsigned drawCalls = 0;
     unsigned quads = 0;
