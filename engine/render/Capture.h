@@ -21,6 +21,7 @@ class Renderer;
 
 using CaptureCallback = std::function<void(bool succeeded, const std::string& outputFile)>;
 
+// Main thread only.
 void captureScreen(CaptureCallback afterCaptured, const std::string& filename);
 
 // Backends call this at the end of every frame they draw: serves every capture asked for before the frame

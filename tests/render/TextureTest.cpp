@@ -146,3 +146,31 @@ TEST_F(TextureTest, AnimationSkipsFramesThatCannotLoad) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace ke;
+
+TEST_F(TextureTest, AlphaUnderAPointFollowsTheImageRectAndFlips) {
+    // 4 x 2: top row opaque, bottom row clear.
+    Image image;
+    image.width = 4;
+    image.height = 2;
+    image.rgba.assign(4 * 2 * 4, 255);
+    for (int x = 0; x < 4; ++x) {
+        image.pixel(x, 1)[3] = 0;
+    }
+    image.pixel(0, 0)[3] = 10; // top-left corner nearly clear
+    Sprite* sprite = Sprite::createWithTexture(Texture2D::createWithImage(image));
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getAlphaAt(Vec2(0.5f, 1.5f)), 10); // node y up: the top row is y 1..2
+    EXPECT_EQ(sprite->getAlphaAt(Vec2(3.5f, 1.5f)), 255);
+    EXPECT_EQ(sprite->getAlphaAt(Vec2(3.5f, 0.5f)), 0);
+    EXPECT_EQ(sprite->getAlphaAt(Vec2(5.f, 1.5f)), 0); // outside
+    sprite->setFlippedX(true);
+    EXPECT_EQ(sprite->getAlphaAt(Vec2(3.5f, 1.5f)), 10);
+    sprite->setFlippedY(true);
+    EXPECT_EQ(sprite->getAlphaAt(Vec2(3.5f, 0.5f)), 10);
+}
+
+} // namespace

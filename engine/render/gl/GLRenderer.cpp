@@ -130,6 +130,7 @@ public:
     GLuint depthStencil = 0;
     uint64_t version = 0;
     bool smooth = true;
+    bool reportedTooBig = false;
 };
 
 struct GLRenderer::Impl {
@@ -141,6 +142,7 @@ struct GLRenderer::Impl {
     std::unordered_set<GLTextureData*> textures;
     std::vector<GLuint> deadTextures, deadFramebuffers, deadRenderbuffers;
     bool packedDepthStencil = false;
+    int maxTextureSize = 2048;
 
     // Target and mapping.
     GLuint framebuffer = 0;
@@ -277,6 +279,15 @@ GLuint GLRenderer::Impl::textureName(Texture2D* texture) {
     }
     if (data->version != texture->getVersion() || data->smooth != texture->isSmooth()) {
         const Image& image = texture->getImage();
+        if (image.width > maxTextureSize || image.height > maxTextureSize) {
+            if (!data->reportedTooBig) {
+                KE_LOG_ERROR(
+                    "GLRenderer: texture '%s' is %d x %d, more than this GL's %d; drawn as a plain box",
+                    texture->getKey().c_str(), image.width, image.height, maxTextureSize);
+                data->reportedTooBig = true;
+            }
+            return white;
+        }
         glBindTexture(GL_TEXTURE_2D, data->texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -409,6 +420,9 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
     impl.packedDepthStencil =
         api == Api::DesktopGL21 ||
         (extensions && std::strstr(extensions, "GL_OES_packed_depth_stencil") != nullptr);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    impl.maxTextureSize = maxSize > 0 ? maxSize : 2048;
     impl.vertices.reserve(4096);
     impl.indices.reserve(6144);
     KE_LOG_INFO("GLRenderer: %s, %s", glGetString(GL_RENDERER), glGetString(GL_VERSION));
