@@ -25,6 +25,15 @@ Size Director::getWinSize() const {
 }
 
 void Director::setOpenGLView(GLView* view) {
+    if (view == view_) {
+        return;
+    }
+    if (view) {
+        view->retain();
+    }
+    if (view_) {
+        view_->release();
+    }
     view_ = view;
 }
 

@@ -22,14 +22,12 @@ using namespace ke;
 
 class LoadingScreenshotTest : public kt::EngineTest, public ::testing::WithParamInterface<bool> {};
 
-Image shootLoadingAtHalf(bool chinese, int& arrived) {
+// One GL context serves both shots: Mesa's software driver does not take a second context's teardown in
+// one process well.
+Image shootLoadingAtHalf(OffscreenGL& gl, bool chinese, int& arrived) {
     Image shot;
     Director::getInstance()->reset(); // the game's first scene starts at once, as in the program
-    std::unique_ptr<OffscreenGL> gl = OffscreenGL::create(320, 568);
-    if (!gl) {
-        return shot;
-    }
-    gl->install();
+    gl.install();
     RecordingHost* host = RecordingHost::install();
     host->systemChinese = chinese;
     Kobal_Sqlite::resetForTests();
@@ -41,7 +39,7 @@ Image shootLoadingAtHalf(bool chinese, int& arrived) {
             auto* loading =
                 dynamic_cast<LoadingLayer*>(Director::getInstance()->getRunningScene()->getChildren()[0]);
             arrived = loading ? loading->getArrivedCoins() : -1;
-            shot = gl->readPixels();
+            shot = gl.readPixels();
         }
         Director::getInstance()->reset();
     }
@@ -71,11 +69,11 @@ TEST_F(LoadingScreenshotTest, HalfLoadedScreenIsDrawnInBothLanguagesAndSaved) {
     AudioPlayer::setBackend(nullptr);
     int arrivedEn = 0;
     int arrivedZh = 0;
-    Image en = shootLoadingAtHalf(false, arrivedEn);
-    if (en.empty()) {
-        GTEST_SKIP() << "no offscreen GL on this machine: " << log.dump();
-    }
-    Image zh = shootLoadingAtHalf(true, arrivedZh);
+    std::unique_ptr<OffscreenGL> gl = OffscreenGL::create(320, 568);
+    ASSERT_TRUE(gl) << "no offscreen GL: " << log.dump();
+    Image en = shootLoadingAtHalf(*gl, false, arrivedEn);
+    Image zh = shootLoadingAtHalf(*gl, true, arrivedZh);
+    ASSERT_FALSE(en.empty());
     ASSERT_FALSE(zh.empty());
     EXPECT_EQ(arrivedEn, 35);
     EXPECT_EQ(arrivedZh, 35);
