@@ -59,6 +59,13 @@ void TouchInput::cancelled(int id, const Vec2& location) {
     touch->release();
 }
 
+void TouchInput::clear() {
+    for (auto& entry : active_) {
+        entry.second->release();
+    }
+    active_.clear();
+}
+
 void TouchInput::cancelAll() {
     while (!active_.empty()) {
         auto it = active_.begin();

@@ -20,6 +20,8 @@ public:
     void cancelled(int id, const Vec2& location);
     // Cancels every touch still down (the window lost focus, say).
     void cancelAll();
+    // Forgets every touch without telling anyone (the director's reset: the listeners are going anyway).
+    void clear();
     bool isDown(int id) const { return active_.count(id) != 0; }
 
 private:

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/Ref.h"
 #include "input/EventDispatcher.h"
+#include "input/TouchInput.h"
 #include "platform/GLView.h"
 #include "render/Renderer.h"
 #include "scene/Scene.h"
@@ -103,6 +104,7 @@ void Director::mainLoop(float dt) {
 }
 
 void Director::reset() {
+    TouchInput::getInstance().clear();
     if (nextScene_) {
         nextScene_->release();
         nextScene_ = nullptr;
