@@ -35,7 +35,7 @@ void TouchInput::moved(int id, const Vec2& location) {
     dispatcher()->dispatchTouch(EventTouch::EventCode::MOVED, it->second);
 }
 
-void TouchInput::ended(int id, const Vec2& location) {
+void TouchInput::finish(int id, const Vec2& location, EventTouch::EventCode code) {
     auto it = active_.find(id);
     if (it == active_.end()) {
         return;
@@ -43,20 +43,16 @@ void TouchInput::ended(int id, const Vec2& location) {
     Touch* touch = it->second;
     active_.erase(it);
     touch->moveTo(location);
-    dispatcher()->dispatchTouch(EventTouch::EventCode::ENDED, touch);
+    dispatcher()->dispatchTouch(code, touch);
     touch->release();
 }
 
+void TouchInput::ended(int id, const Vec2& location) {
+    finish(id, location, EventTouch::EventCode::ENDED);
+}
+
 void TouchInput::cancelled(int id, const Vec2& location) {
-    auto it = active_.find(id);
-    if (it == active_.end()) {
-        return;
-    }
-    Touch* touch = it->second;
-    active_.erase(it);
-    touch->moveTo(location);
-    dispatcher()->dispatchTouch(EventTouch::EventCode::CANCELLED, touch);
-    touch->release();
+    finish(id, location, EventTouch::EventCode::CANCELLED);
 }
 
 void TouchInput::clear() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Geometry.h"
+#include "input/Event.h"
 
 #include <map>
 
@@ -25,6 +26,8 @@ public:
     bool isDown(int id) const { return active_.count(id) != 0; }
 
 private:
+    void finish(int id, const Vec2& location, EventTouch::EventCode code);
+
     std::map<int, Touch*> active_;
 };
 

@@ -69,16 +69,20 @@ void Director::replaceScene(Scene* scene) {
     nextScene_ = scene;
 }
 
-void Director::setNextScene() {
-    Scene* next = nextScene_;
-    nextScene_ = nullptr;
+void Director::endRunningScene() {
     if (Scene* old = runningScene_) {
         runningScene_ = nullptr;
         old->onExitTransitionDidStart();
         old->onExit();
         old->cleanup();
-        old->release();
+        old->release(); // its nodes go with it
     }
+}
+
+void Director::setNextScene() {
+    Scene* next = nextScene_;
+    nextScene_ = nullptr;
+    endRunningScene();
     runningScene_ = next;
     next->onEnter();
     next->onEnterTransitionDidFinish();
@@ -109,13 +113,7 @@ void Director::reset() {
         nextScene_->release();
         nextScene_ = nullptr;
     }
-    if (Scene* old = runningScene_) {
-        runningScene_ = nullptr;
-        old->onExitTransitionDidStart();
-        old->onExit();
-        old->cleanup();
-        old->release();
-    }
+    endRunningScene();
     AutoreleasePool::getInstance().clear();
     actionManager_->removeAllActions();
     scheduler_->unscheduleAll();

@@ -70,6 +70,7 @@ public:
 private:
     Director();
     void setNextScene();
+    void endRunningScene();
 
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<ActionManager> actionManager_;
