@@ -30,14 +30,14 @@ struct Window {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
 
-    bool open(bool gameContext) {
+    bool open(bool esContext) {
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "ours: SDL_Init failed: %s\n", SDL_GetError());
             return false;
         }
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        if (gameContext) {
+        if (esContext) {
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -53,7 +53,7 @@ struct Window {
                                   kWindowWidth, kWindowHeight, SDL_WINDOW_OPENGL);
         context = window ? SDL_GL_CreateContext(window) : nullptr;
         if (!context) {
-            std::fprintf(stderr, "ours: no %s context: %s\n", gameContext ? "GL ES 2" : "GL 2.1",
+            std::fprintf(stderr, "ours: no %s context: %s\n", esContext ? "GL ES 2" : "GL 2.1",
                          SDL_GetError());
             return false;
         }
@@ -74,13 +74,13 @@ struct Window {
 
 } // namespace
 
-bool runOurs(const BenchConfig& config, FrameStats& out, bool gameContext) {
+bool runOurs(const BenchConfig& config, FrameStats& out, bool esContext) {
     Window window;
-    if (!window.open(gameContext)) {
+    if (!window.open(esContext)) {
         return false;
     }
     std::unique_ptr<ke::GLRenderer> renderer =
-        ke::GLRenderer::create(gameContext ? ke::GLRenderer::Api::GLES2 : ke::GLRenderer::Api::DesktopGL21);
+        ke::GLRenderer::create(esContext ? ke::GLRenderer::Api::GLES2 : ke::GLRenderer::Api::DesktopGL21);
     if (!renderer) {
         return false;
     }
@@ -88,7 +88,7 @@ bool runOurs(const BenchConfig& config, FrameStats& out, bool gameContext) {
     renderer->setTarget(0, kWindowWidth, kWindowHeight);
     renderer->setViewport(ke::Rect(0.f, 0.f, design.width, design.height), design);
     renderer->setClearColor(ke::Color4F(16 / 255.f, 24 / 255.f, 48 / 255.f, 1.f));
-    renderer->setStencilBits(gameContext ? 8 : 0);
+    renderer->setStencilBits(esContext ? 8 : 0);
 
     std::vector<uint8_t> pixels = makeSpriteTexture();
     ke::RefPtr<ke::Texture2D> texture(ke::Texture2D::createWithRGBA(pixels.data(), kSpriteSize, kSpriteSize));
@@ -122,7 +122,7 @@ bool runOurs(const BenchConfig& config, FrameStats& out, bool gameContext) {
     });
     ke::RenderStats stats = renderer->getLastFrameStats();
     out.renderer =
-        std::string(gameContext ? "GL ES 2 context, depth 24 + stencil 8" : "GL 2.1 context, colour only") +
+        std::string(esContext ? "GL ES 2 context, depth 24 + stencil 8" : "GL 2.1 context, colour only") +
         ", " + std::to_string(stats.drawCalls) + " draw call(s) and " + std::to_string(stats.quads) +
         " quads a frame / " + glString(0x1F01);
 
