@@ -264,8 +264,8 @@ int main(int argc, char** argv) {
             }
             double c = median(cpu[v]);
             double t = median(thread[v]);
-            char ratio[32] = "pending";
-            char threadRatio[32] = "pending";
+            char ratio[32] = "n/a";
+            char threadRatio[32] = "n/a";
             if (haveOursHere && c > 0 && t > 0) {
                 std::snprintf(ratio, sizeof ratio, "%.2f", ours / c);
                 std::snprintf(threadRatio, sizeof threadRatio, "%.2f", oursThread / t);

@@ -4,8 +4,11 @@
 #   bench/sprites/run.sh [build-dir] [bench-sprites options...]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build}
-[ $# -gt 0 ] && shift
+build=$here/../../build
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+    build=$1
+    shift
+fi
 exe=$build/bench/sprites/bench-sprites
 if [ ! -x "$exe" ]; then
     echo "run.sh: $exe not found; build the bench-sprites target first" >&2
