@@ -203,6 +203,15 @@ TEST_F(SdlMixerAudioBackendTest, MusicPlaysPausesResumesAndIsReplacedByTheNextTr
     EXPECT_TRUE(audio.isMusicLoaded("sound/music.ogg"));
     audio.playBackgroundMusic("sound/music.ogg", false);
     EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+
+    // A track started while another is paused plays; resuming after a stop starts nothing.
+    audio.pauseBackgroundMusic();
+    audio.playBackgroundMusic("sound/music.mp3", true);
+    EXPECT_TRUE(audio.isBackgroundMusicPlaying());
+    audio.pauseBackgroundMusic();
+    audio.stopBackgroundMusic();
+    audio.resumeBackgroundMusic();
+    EXPECT_FALSE(audio.isBackgroundMusicPlaying());
 }
 
 TEST_F(SdlMixerAudioBackendTest, MissingAndUndecodableFilesAreLoggedWithTheirPathAndPlayNothing) {
