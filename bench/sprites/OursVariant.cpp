@@ -121,10 +121,13 @@ bool runOurs(const BenchConfig& config, FrameStats& out, bool esContext) {
         SDL_GL_SwapWindow(window.window);
     });
     ke::RenderStats stats = renderer->getLastFrameStats();
-    out.renderer =
-        std::string(esContext ? "GL ES 2 context, depth 24 + stencil 8" : "GL 2.1 context, colour only") +
-        ", " + std::to_string(stats.drawCalls) + " draw call(s) and " + std::to_string(stats.quads) +
-        " quads a frame / " + glString(0x1F01);
+    int depth = 0, stencil = 0;
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    out.renderer = std::string(esContext ? "GL ES 2 context" : "GL 2.1 context") + ", depth " +
+                   std::to_string(depth) + " + stencil " + std::to_string(stencil) + ", " +
+                   std::to_string(stats.drawCalls) + " draw call(s) and " + std::to_string(stats.quads) +
+                   " quads a frame / " + glString(0x1F01);
 
     director->reset();
     director->setRenderer(nullptr);

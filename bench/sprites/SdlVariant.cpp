@@ -68,7 +68,11 @@ bool runSdlRenderer(const BenchConfig& config, FrameStats& out) {
         }
         SDL_RenderPresent(renderer);
     });
-    out.renderer = std::string("SDL ") + info.name + " / " + glRendererString();
+    int depth = 0, stencil = 0;
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    out.renderer = std::string("SDL ") + info.name + ", depth " + std::to_string(depth) + " + stencil " +
+                   std::to_string(stencil) + " / " + glRendererString();
 
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);

@@ -63,8 +63,10 @@ bool runSfml(const BenchConfig& config, FrameStats& out, bool triangles) {
     });
     window.setActive(true);
     const GLubyte* name = glGetString(GL_RENDERER);
-    out.renderer = std::string(triangles ? "SFML 2.5, triangles / " : "SFML 2.5, quads / ") +
-                   (name ? reinterpret_cast<const char*>(name) : "?");
+    const sf::ContextSettings settings = window.getSettings();
+    out.renderer = std::string(triangles ? "SFML 2.5, triangles" : "SFML 2.5, quads") + ", depth " +
+                   std::to_string(settings.depthBits) + " + stencil " + std::to_string(settings.stencilBits) +
+                   " / " + (name ? reinterpret_cast<const char*>(name) : "?");
     window.close();
     return true;
 }
