@@ -72,8 +72,8 @@ template <typename Frame> FrameStats measureFrames(const BenchConfig& config, Fr
 bool runSdlRenderer(const BenchConfig& config, FrameStats& out);
 // SFML drawing quads (its usual sprite batch), or the same sprites as a list of triangles, 6 vertices each.
 bool runSfml(const BenchConfig& config, FrameStats& out, bool triangles);
-// Our engine. `esContext`: a GL ES 2 context with depth and stencil buffers (a window that clips needs
-// the stencil); otherwise a desktop GL 2.1 context with a colour buffer only, like SFML's.
+// Our engine. `esContext`: in the game's own window (SdlGLView: GL ES 2 with depth and stencil buffers, which
+// clipping needs); otherwise in a desktop GL 2.1 context with a colour buffer only, like SFML's.
 bool runOurs(const BenchConfig& config, FrameStats& out, bool esContext);
 
 } // namespace bench

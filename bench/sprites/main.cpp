@@ -30,7 +30,7 @@ struct Variant {
 
 const Variant kVariants[] = {
     {"ours", "ours: kengine sprites, GL renderer"},
-    {"ours-es", "ours, GL ES 2 context with depth + stencil"},
+    {"ours-es", "ours, in the game window (GL ES 2, depth + stencil)"},
     {"sdl", "SDL2 renderer, batching on"},
     {"sfml", "SFML 2.5 vertex array of quads"},
     {"sfml-tris", "SFML 2.5 vertex array of triangles (6 vertices a sprite)"},
