@@ -9,6 +9,7 @@
 #include "audio/RecordingAudioBackend.h"
 #include "io/FileUtils.h"
 #include "io/UserDefault.h"
+#include "platform/GLView.h"
 #include "platform/Host.h"
 #include "scene/Director.h"
 #include "ui/Text.h"
@@ -164,6 +165,26 @@ TEST_F(LoadingLayerTest, WithNoScreenToFollowTheLoadingScreenStaysAtOneHundredPe
     EXPECT_EQ(ke::Director::getInstance()->getRunningScene(), first);
     EXPECT_EQ(loading->getArrivedCoins(), LoadingLayer::COIN_COUNT);
     EXPECT_EQ(percentText(), "100%");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoadingLayerTest, LaunchSetsUpTheViewThenTellsTheHostThenRunsTheLoadingScene) {
+    ke::Director* director = ke::Director::getInstance();
+    EXPECT_FALSE(director->isDisplayStats());
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
+    ASSERT_NE(director->getOpenGLView(), nullptr);
+    EXPECT_EQ(director->getOpenGLView()->getDesignResolutionSize(), ke::Size(640, 1136));
+    EXPECT_EQ(director->getOpenGLView()->getResolutionPolicy(), ke::ResolutionPolicy::EXACT_FIT);
+    // The host hears "game started" before the loading scene asks it anything.
+    std::vector<std::string> calls = host->methodNames();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "initGame");
+    EXPECT_EQ(calls[1], "isSystemCh");
+    EXPECT_EQ(ke::GLView::getGLContextAttrs().stencilBits, 8);
+    EXPECT_EQ(ke::GLView::getGLContextAttrs().depthBits, 24);
 }
 
 } // namespace
