@@ -5,6 +5,7 @@
 // wall time, and prints one table per sprite count with the ratio of ours to each peer.
 //
 //   bench-sprites [--counts=1000,10000,50000] [--frames=300] [--warmup=30] [--repeat=1] [--smooth]
+//   [--verbose]
 //                 [--variants=ours,ours-es,sdl,sfml,sfml-tris]
 //   bench-sprites --run=<variant> --sprites=N [--frames=300] [--warmup=30] [--smooth]   (one child run)
 #include "SpriteBench.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> variants = {"ours", "ours-es", "sdl", "sfml", "sfml-tris"};
     std::string childVariant;
     int repeat = 1;
+    bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         std::string v;
         if (optionValue(argv[i], "--run", v)) {
@@ -207,10 +209,12 @@ int main(int argc, char** argv) {
             variants = split(v, ',');
         } else if (std::strcmp(argv[i], "--smooth") == 0) {
             config.smooth = true;
+        } else if (std::strcmp(argv[i], "--verbose") == 0) {
+            verbose = true; // every run's figures on stderr
         } else {
             std::fprintf(stderr,
                          "usage: %s [--counts=1000,10000,50000] [--frames=300] [--warmup=30] [--repeat=1] "
-                         "[--smooth] [--variants=ours,ours-es,sdl,sfml,sfml-tris]\n",
+                         "[--smooth] [--verbose] [--variants=ours,ours-es,sdl,sfml,sfml-tris]\n",
                          argv[0]);
             return 1;
         }
@@ -244,6 +248,11 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "%s with %d sprites failed\n", v.c_str(), count);
                     allOk = false;
                     continue;
+                }
+                if (verbose) {
+                    std::fprintf(
+                        stderr, "%s, %d sprites, run %d: %.3f ms CPU, %.3f ms drawing thread, %.3f ms wall\n",
+                        v.c_str(), count, r + 1, m.cpu, m.thread, m.wall);
                 }
                 cpu[v].push_back(m.cpu);
                 wall[v].push_back(m.wall);
