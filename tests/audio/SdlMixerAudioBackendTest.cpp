@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -289,6 +290,19 @@ TEST_F(SdlMixerAudioBackendTest, WithoutAnAudioDeviceItLogsOnceAndBehavesSilentl
     // The device opens again once a driver is there.
     ke::SdlMixerAudioBackend audio;
     EXPECT_TRUE(audio.isDeviceOpen());
+}
+
+TEST_F(SdlMixerAudioBackendTest, OutlivingSdlQuitAtProgramExitIsHarmless) {
+    // The program's window shuts SDL down before the installed audio backend is destroyed.
+    auto audio = std::make_unique<ke::SdlMixerAudioBackend>();
+    ASSERT_TRUE(audio->isDeviceOpen());
+    audio->playBackgroundMusic("sound/music.ogg", true);
+    EXPECT_NE(audio->playEffect("sound/tone.mp3", true), 0u);
+    SDL_Quit();
+    audio.reset();
+    // And audio opens again afterwards.
+    ke::SdlMixerAudioBackend again;
+    EXPECT_TRUE(again.isDeviceOpen());
 }
 
 } // namespace
