@@ -170,7 +170,7 @@ bool ParticleSystem::initWithConfig(const ParticleConfig& config) {
     }
     config_ = config;
     setTotalParticles(config.maxParticles);
-    anchorPoint_ = Vec2(0.5f, 0.5f);
+    setAnchorPoint(Vec2(0.5f, 0.5f));
     resetSystem();
     scheduleUpdate();
     return true;

@@ -184,22 +184,22 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 void Node::setPosition(const Vec2& position) {
     position_ = position;
-    onTransformChanged();
+    transformChanged();
 }
 
 void Node::setAnchorPoint(const Vec2& anchor) {
     anchorPoint_ = anchor;
-    onTransformChanged();
+    transformChanged();
 }
 
 void Node::setIgnoreAnchorPointForPosition(bool ignore) {
     ignoreAnchorForPosition_ = ignore;
-    onTransformChanged();
+    transformChanged();
 }
 
 void Node::setContentSize(const Size& size) {
     contentSize_ = size;
-    onTransformChanged();
+    transformChanged();
 }
 
 void Node::setScale(float scale) {
@@ -213,12 +213,12 @@ void Node::setScale(float scaleX, float scaleY) {
 
 void Node::setScaleX(float scaleX) {
     scaleX_ = scaleX;
-    onTransformChanged();
+    transformChanged();
 }
 
 void Node::setScaleY(float scaleY) {
     scaleY_ = scaleY;
-    onTransformChanged();
+    transformChanged();
 }
 
 void Node::setRotation(float degrees) {
@@ -228,12 +228,12 @@ void Node::setRotation(float degrees) {
 
 void Node::setRotationSkewX(float degrees) {
     rotationX_ = degrees;
-    onTransformChanged();
+    transformChanged();
 }
 
 void Node::setRotationSkewY(float degrees) {
     rotationY_ = degrees;
-    onTransformChanged();
+    transformChanged();
 }
 
 void Node::setVisible(bool visible) {
@@ -296,7 +296,15 @@ void Node::setCascadeColorEnabled(bool enabled) {
 
 // --- transforms ------------------------------------------------------------------------------------------
 
+void Node::transformChanged() {
+    transformDirty_ = true;
+    onTransformChanged();
+}
+
 AffineTransform Node::getNodeToParentTransform() const {
+    if (!transformDirty_) {
+        return transform_;
+    }
     Vec2 anchor = getAnchorPointInPoints();
     float x = position_.x;
     float y = position_.y;
@@ -304,17 +312,24 @@ AffineTransform Node::getNodeToParentTransform() const {
         x += anchor.x;
         y += anchor.y;
     }
-    float radX = -degreesToRadians(rotationX_);
-    float radY = -degreesToRadians(rotationY_);
-    float cx = std::cos(radX), sx = std::sin(radX);
-    float cy = std::cos(radY), sy = std::sin(radY);
     AffineTransform t;
-    t.a = cy * scaleX_;
-    t.b = sy * scaleX_;
-    t.c = -sx * scaleY_;
-    t.d = cx * scaleY_;
+    if (rotationX_ == 0.f && rotationY_ == 0.f) {
+        t.a = scaleX_;
+        t.d = scaleY_;
+    } else {
+        float radX = -degreesToRadians(rotationX_);
+        float radY = -degreesToRadians(rotationY_);
+        float cx = std::cos(radX), sx = std::sin(radX);
+        float cy = std::cos(radY), sy = std::sin(radY);
+        t.a = cy * scaleX_;
+        t.b = sy * scaleX_;
+        t.c = -sx * scaleY_;
+        t.d = cx * scaleY_;
+    }
     t.tx = x - (t.a * anchor.x + t.c * anchor.y);
     t.ty = y - (t.b * anchor.x + t.d * anchor.y);
+    transform_ = t;
+    transformDirty_ = false;
     return t;
 }
 

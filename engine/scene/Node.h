@@ -213,6 +213,8 @@ protected:
     virtual void updateDisplayedColor(const Color3B& parentColor);
     // Called when a change affects how the node is drawn; nodes that cache vertices override it.
     virtual void onTransformChanged() {}
+    // Marks the cached node-to-parent transform stale, then tells onTransformChanged().
+    void transformChanged();
 
     template <class F> static std::string memberKey(F fn) {
         std::string key(1 + sizeof(F), '\0');
@@ -239,6 +241,9 @@ protected:
     float rotationX_ = 0.f, rotationY_ = 0.f;
     bool ignoreAnchorForPosition_ = false;
     bool visible_ = true;
+    // The node-to-parent transform, computed again only after a change.
+    mutable AffineTransform transform_;
+    mutable bool transformDirty_ = true;
 
     uint8_t opacity_ = 255, displayedOpacity_ = 255;
     Color3B color_, displayedColor_;

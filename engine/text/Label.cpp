@@ -36,7 +36,7 @@ void reportMissing(const std::string& font, char32_t cp) {
 } // namespace
 
 Label::Label() {
-    anchorPoint_ = Vec2(0.5f, 0.5f);
+    setAnchorPoint(Vec2(0.5f, 0.5f));
 }
 
 Label::~Label() {

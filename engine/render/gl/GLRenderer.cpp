@@ -59,6 +59,8 @@ constexpr GLuint kPosition = 0;
 constexpr GLuint kColor = 1;
 constexpr GLuint kTexCoord = 2;
 constexpr std::size_t kMaxVertices = 65536;
+// GL_QUADS of desktop GL (the GL ES headers do not name it); used only on desktop GL contexts.
+constexpr GLenum kGLQuads = 0x0007;
 
 struct Program {
     GLuint id = 0;
@@ -142,6 +144,15 @@ struct GLRenderer::Impl {
     std::unordered_set<GLTextureData*> textures;
     std::vector<GLuint> deadTextures, deadFramebuffers, deadRenderbuffers;
     bool packedDepthStencil = false;
+    // Desktop GL can draw a batch made only of quads as GL_QUADS: no index upload, and software
+    // rasterisers fill such quads as rectangles, far cheaper than two triangles each.
+    bool canDrawQuads = false;
+    // The texture of the previous submission: runs of sprites sharing one skip the look-up.
+    Texture2D* lastTexture = nullptr;
+    uint64_t lastVersion = 0;
+    bool lastSmooth = false;
+    GLuint lastName = 0;
+    bool batchQuadsOnly = true;
     int maxTextureSize = 2048;
 
     // Target and mapping.
@@ -198,6 +209,7 @@ struct GLRenderer::Impl {
 
     void forget(GLTextureData* data) {
         textures.erase(data);
+        lastTexture = nullptr;
         if (data->texture) {
             deadTextures.push_back(data->texture);
         }
@@ -240,6 +252,7 @@ struct GLRenderer::Impl {
     bool ensureFramebuffer(Texture2D* texture, GLTextureData*& data);
     void flush();
     void append(GLuint texture, BlendMode blend, std::size_t vertexCount);
+    GLuint uploadedName(Texture2D* texture);
 };
 
 GLTextureData::~GLTextureData() {
@@ -252,6 +265,17 @@ GLuint GLRenderer::Impl::textureName(Texture2D* texture) {
     if (!texture) {
         return white;
     }
+    if (texture == lastTexture && texture->getVersion() == lastVersion && texture->isSmooth() == lastSmooth) {
+        return lastName;
+    }
+    lastName = uploadedName(texture);
+    lastTexture = texture->isRenderTarget() ? nullptr : texture;
+    lastVersion = texture->getVersion();
+    lastSmooth = texture->isSmooth();
+    return lastName;
+}
+
+GLuint GLRenderer::Impl::uploadedName(Texture2D* texture) {
     auto* data = dynamic_cast<GLTextureData*>(texture->getDeviceData());
     if (!data || data->owner != this) {
         auto fresh = std::make_unique<GLTextureData>();
@@ -339,6 +363,7 @@ bool GLRenderer::Impl::ensureFramebuffer(Texture2D* texture, GLTextureData*& dat
 void GLRenderer::Impl::flush() {
     if (indices.empty()) {
         batchOpen = false;
+        batchQuadsOnly = true;
         vertices.clear();
         return;
     }
@@ -361,9 +386,12 @@ void GLRenderer::Impl::flush() {
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
-                 indices.data(), GL_STREAM_DRAW);
+    const bool asQuads = canDrawQuads && batchQuadsOnly;
+    if (!asQuads) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
+                     indices.data(), GL_STREAM_DRAW);
+    }
     glEnableVertexAttribArray(kPosition);
     glEnableVertexAttribArray(kColor);
     glEnableVertexAttribArray(kTexCoord);
@@ -373,11 +401,16 @@ void GLRenderer::Impl::flush() {
                           reinterpret_cast<const void*>(offsetof(Vertex, r)));
     glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<const void*>(offsetof(Vertex, u)));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    if (asQuads) {
+        glDrawArrays(kGLQuads, 0, static_cast<GLsizei>(vertices.size()));
+    } else {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    }
     ++current.drawCalls;
     vertices.clear();
     indices.clear();
     batchOpen = false;
+    batchQuadsOnly = true;
 }
 
 void GLRenderer::Impl::append(GLuint texture, BlendMode blend, std::size_t vertexCount) {
@@ -417,6 +450,7 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    impl.canDrawQuads = api == Api::DesktopGL21;
     impl.packedDepthStencil =
         api == Api::DesktopGL21 ||
         (extensions && std::strstr(extensions, "GL_OES_packed_depth_stencil") != nullptr);
@@ -476,6 +510,7 @@ void GLRenderer::beginFrame() {
     impl.vertices.clear();
     impl.indices.clear();
     impl.batchOpen = false;
+    impl.batchQuadsOnly = true;
     impl.clips.clear();
     impl.writingStencil = false;
     impl.targets.clear();
@@ -535,17 +570,18 @@ void GLRenderer::drawQuads(Texture2D* texture, const Quad* quads, std::size_t co
         auto base = static_cast<uint16_t>(impl.vertices.size());
         for (std::size_t i = 0; i < chunk; ++i) {
             const Quad& q = quads[done + i];
+            // Around the edge (what GL_QUADS wants); as triangles: bl br tl and br tr tl.
             impl.vertices.push_back(q.bl);
             impl.vertices.push_back(q.br);
-            impl.vertices.push_back(q.tl);
             impl.vertices.push_back(q.tr);
+            impl.vertices.push_back(q.tl);
             auto b = static_cast<uint16_t>(base + i * 4);
             const uint16_t idx[6] = {b,
                                      static_cast<uint16_t>(b + 1),
-                                     static_cast<uint16_t>(b + 2),
-                                     static_cast<uint16_t>(b + 1),
                                      static_cast<uint16_t>(b + 3),
-                                     static_cast<uint16_t>(b + 2)};
+                                     static_cast<uint16_t>(b + 1),
+                                     static_cast<uint16_t>(b + 2),
+                                     static_cast<uint16_t>(b + 3)};
             impl.indices.insert(impl.indices.end(), idx, idx + 6);
         }
         done += chunk;
@@ -564,6 +600,7 @@ void GLRenderer::drawTriangles(Texture2D* texture, const Vertex* vertices, std::
     Impl& impl = *impl_;
     GLuint name = impl.textureName(texture);
     impl.append(name, blend, vertexCount);
+    impl.batchQuadsOnly = false;
     auto base = static_cast<uint16_t>(impl.vertices.size());
     impl.vertices.insert(impl.vertices.end(), vertices, vertices + vertexCount);
     std::size_t whole = indexCount - indexCount % 3;
