@@ -3,6 +3,7 @@
 #include "render/Renderer.h"
 #include "scene/Director.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,63 @@ TEST_F(SceneTest, TransformsConvertPointsBothWaysAndGiveTheBoundingBox) {
     EXPECT_NEAR(up.y, 0.f, 1e-5f);
     Vec2 right = skewed->getNodeToParentTransform().apply(Vec2(1, 0));
     EXPECT_NEAR(right.x, 1.f, 1e-5f);
+}
+
+TEST_F(SceneTest, EveryTransformChangeIsSeenAfterTheTransformWasComputed) {
+    struct Change {
+        const char* what;
+        std::function<void(Node*)> apply;
+        Vec2 cornerAfter; // where the node's (0, 0) lands in the parent
+    };
+    const std::vector<Change> changes = {
+        {"position", [](Node* n) { n->setPosition(50, 60); }, Vec2(50, 60)},
+        {"anchor", [](Node* n) { n->setAnchorPoint(Vec2(1, 1)); }, Vec2(-10, -20)},
+        {"size",
+         [](Node* n) {
+             n->setAnchorPoint(Vec2(0.5f, 0.5f));
+             n->setContentSize(Size(40, 40));
+         },
+         Vec2(-20, -20)},
+        {"scale",
+         [](Node* n) {
+             n->setAnchorPoint(Vec2(0.5f, 0.5f));
+             n->setScale(2.f);
+         },
+         Vec2(-10, -20)},
+        {"scale x",
+         [](Node* n) {
+             n->setAnchorPoint(Vec2(1, 0));
+             n->setScaleX(3.f);
+         },
+         Vec2(-30, 0)},
+        {"rotation",
+         [](Node* n) {
+             n->setAnchorPoint(Vec2(1, 1));
+             n->setRotation(180.f);
+         },
+         Vec2(10, 20)},
+        {"ignore anchor",
+         [](Node* n) {
+             n->setAnchorPoint(Vec2(0.5f, 0.5f));
+             n->setIgnoreAnchorPointForPosition(true);
+         },
+         Vec2(0, 0)},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        Node* n = Node::create();
+        n->setContentSize(Size(10, 20));
+        (void)n->getNodeToParentTransform(); // computed (and cached) before the change
+        c.apply(n);
+        Vec2 corner = n->getNodeToParentTransform().apply(Vec2(0, 0));
+        EXPECT_NEAR(corner.x, c.cornerAfter.x, 1e-4f);
+        EXPECT_NEAR(corner.y, c.cornerAfter.y, 1e-4f);
+    }
+    Node* r = Node::create();
+    r->setContentSize(Size(10, 0));
+    (void)r->getNodeToParentTransform();
+    r->setRotation(90.f);
+    EXPECT_NEAR(r->getNodeToParentTransform().apply(Vec2(10, 0)).y, -10.f, 1e-4f);
 }
 
 TEST_F(SceneTest, LayersArePlacedByTheirLowerLeftCornerAndScaleAroundTheirCentre) {
