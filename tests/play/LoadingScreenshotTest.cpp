@@ -22,8 +22,7 @@ using namespace ke;
 
 class LoadingScreenshotTest : public kt::EngineTest, public ::testing::WithParamInterface<bool> {};
 
-// One GL context serves both shots: Mesa's software driver does not take a second context's teardown in
-// one process well.
+// One GL context serves both shots, as one window serves a whole game.
 Image shootLoadingAtHalf(OffscreenGL& gl, bool chinese, int& arrived) {
     Image shot;
     Director::getInstance()->reset(); // the game's first scene starts at once, as in the program
