@@ -27,9 +27,9 @@ silence() { sx -r $SR -c 1 -n "${F[@]}" "$1" trim 0 "$2"; }
 mix() {
     local out=$1
     shift
-    local args=() spec file off gain tmp i=0
-    for spec in "$@"; do
-        IFS=@ read -r file off gain <<<"$spec"
+    local args=() item file off gain tmp i=0
+    for item in "$@"; do
+        IFS=@ read -r file off gain <<<"$item"
         off=${off:-0}
         gain=${gain:-0}
         tmp="$WORK/.mix_$$_${i}.wav"
@@ -191,9 +191,9 @@ rep_pattern() {
 song() {
     local out=$1 loops=$2
     shift 2
-    local parts=() spec file pan gain i=0
-    for spec in "$@"; do
-        IFS=@ read -r file pan gain <<<"$spec"
+    local parts=() item file pan gain i=0
+    for item in "$@"; do
+        IFS=@ read -r file pan gain <<<"$item"
         stereo "$file" "$WORK/.lane_$i.wav" "${pan:-0}"
         sx "$WORK/.lane_$i.wav" "${F[@]}" "$WORK/.lanev_$i.wav" gain "${gain:-0}"
         parts+=("$WORK/.lanev_$i.wav")
