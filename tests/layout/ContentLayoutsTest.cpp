@@ -101,9 +101,7 @@ protected:
 
 TEST_F(ContentLayoutsTest, EveryLayoutParsesCleanlyWithItsTimeline) {
     std::vector<std::string> files = layoutFiles();
-    if (files.empty()) {
-        GTEST_SKIP() << "no layouts in " << resourcesDir() << " yet";
-    }
+    ASSERT_FALSE(files.empty()) << "no layouts in " << resourcesDir();
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         log.clear();
@@ -118,9 +116,7 @@ TEST_F(ContentLayoutsTest, EveryLayoutParsesCleanlyWithItsTimeline) {
 }
 
 TEST_F(ContentLayoutsTest, TheNodesTheCodeLooksUpExistWithTheirKind) {
-    if (layoutFiles().empty()) {
-        GTEST_SKIP() << "no layouts in " << resourcesDir() << " yet";
-    }
+    ASSERT_FALSE(layoutFiles().empty()) << "no layouts in " << resourcesDir();
     for (const LayoutExpectation& layout : expectations()) {
         SCOPED_TRACE(layout.file);
         Node* root = CSBLoader::createNodeFromFile(layout.file.c_str());

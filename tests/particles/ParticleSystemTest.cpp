@@ -157,7 +157,7 @@ TEST_F(ParticleSystemTest, TheBuiltDescriptionsFindTheirTexturesByTheGamesPaths)
     files->setSearchPaths({std::string(KOBAL_RESOURCES_DIR) + "/"});
     if (!files->isFileExist("particle/777_bg_particle.plist")) {
         files->setSearchPaths(saved);
-        GTEST_SKIP() << "Resources not built (" << KOBAL_RESOURCES_DIR << ")";
+        FAIL() << "the built Resources have no particle descriptions (" << KOBAL_RESOURCES_DIR << ")";
     }
     for (const char* path : {"particle/777_bg_particle.plist", "particle/earnmoneyparticle.plist",
                              "particle/effect_drop_coin.plist", "particle/effect_levelup.plist",

@@ -14,9 +14,8 @@ protected:
         EngineTest::SetUp();
         searchPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->setSearchPaths({std::string(KOBAL_RESOURCES_DIR) + "/"});
-        if (!FileUtils::getInstance()->isFileExist("fonts/bmfont_3.fnt")) {
-            GTEST_SKIP() << "Resources not built (" << KOBAL_RESOURCES_DIR << ")";
-        }
+        ASSERT_TRUE(FileUtils::getInstance()->isFileExist("fonts/bmfont_3.fnt"))
+            << "the built Resources have no bitmap fonts (" << KOBAL_RESOURCES_DIR << ")";
     }
     void TearDown() override {
         FileUtils::getInstance()->setSearchPaths(searchPaths);
