@@ -23,6 +23,7 @@ public:
 
     bool init() override;
     void onEnterTransitionDidFinish() override;
+    const char* getTypeName() const override { return "LoadingLayer"; }
 
     void load();
     ke::Sprite* createCoin();
