@@ -224,10 +224,15 @@ void MoveBy::update(float t) {
     target_->setPosition(lerp(start_.x, end.x, t), lerp(start_.y, end.y, t));
 }
 
+void RotateAction::update(float t) {
+    target_->setRotationSkewX(lerp(startX_, endX_, t));
+    target_->setRotationSkewY(lerp(startY_, endY_, t));
+}
+
 RotateTo* RotateTo::create(float duration, float degrees) {
     auto* a = new RotateTo();
     a->initWithDuration(duration);
-    a->end_ = degrees;
+    a->angle_ = degrees;
     return autoreleased(a);
 }
 
@@ -235,11 +240,7 @@ void RotateTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     startX_ = target->getRotationSkewX();
     startY_ = target->getRotationSkewY();
-}
-
-void RotateTo::update(float t) {
-    target_->setRotationSkewX(lerp(startX_, end_, t));
-    target_->setRotationSkewY(lerp(startY_, end_, t));
+    endX_ = endY_ = angle_;
 }
 
 RotateBy* RotateBy::create(float duration, float degrees) {
@@ -253,11 +254,8 @@ void RotateBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     startX_ = target->getRotationSkewX();
     startY_ = target->getRotationSkewY();
-}
-
-void RotateBy::update(float t) {
-    target_->setRotationSkewX(lerp(startX_, startX_ + delta_, t));
-    target_->setRotationSkewY(lerp(startY_, startY_ + delta_, t));
+    endX_ = startX_ + delta_;
+    endY_ = startY_ + delta_;
 }
 
 // --- easing -------------------------------------------------------------------------------------------

@@ -132,25 +132,32 @@ private:
     Vec2 delta_;
 };
 
+// Turns both skew parts of the node's rotation from where they were at the start to an end angle each.
+class RotateAction : public ActionInterval {
+public:
+    void update(float t) override;
+
+protected:
+    float startX_ = 0.f, startY_ = 0.f, endX_ = 0.f, endY_ = 0.f;
+};
+
 // Turns the node's rotation (both skew parts) to an angle, going the plain way from the start angle.
-class RotateTo : public ActionInterval {
+class RotateTo : public RotateAction {
 public:
     static RotateTo* create(float duration, float degrees);
     void startWithTarget(Node* target) override;
-    void update(float t) override;
 
 private:
-    float startX_ = 0.f, startY_ = 0.f, end_ = 0.f;
+    float angle_ = 0.f;
 };
 
-class RotateBy : public ActionInterval {
+class RotateBy : public RotateAction {
 public:
     static RotateBy* create(float duration, float degrees);
     void startWithTarget(Node* target) override;
-    void update(float t) override;
 
 private:
-    float startX_ = 0.f, startY_ = 0.f, delta_ = 0.f;
+    float delta_ = 0.f;
 };
 
 // Runs `inner` with progress t^rate: slow at first, fast at the end.

@@ -69,36 +69,33 @@ bool HostSignature::parse(const std::string& signature, HostSignature& out) {
 
 // --- HostRegistry ---------------------------------------------------------------------------------------
 
-bool HostRegistry::installStaticMethod(const std::string& classPath, const std::string& name,
-                                       const std::string& signature, VoidFunction function) {
+bool HostRegistry::install(const std::string& classPath, const std::string& name,
+                           const std::string& signature, char returnType, VoidFunction voidFunction,
+                           BoolFunction boolFunction) {
     HostSignature parsed;
-    if (!HostSignature::parse(signature, parsed) || parsed.returnType != 'V' || !function) {
-        KE_LOG_ERROR("host: cannot install %s.%s%s as a void method", classPath.c_str(), name.c_str(),
-                     signature.c_str());
+    if (!HostSignature::parse(signature, parsed) || parsed.returnType != returnType ||
+        (!voidFunction && !boolFunction)) {
+        KE_LOG_ERROR("host: cannot install %s.%s%s as a %s method", classPath.c_str(), name.c_str(),
+                     signature.c_str(), returnType == 'V' ? "void" : "boolean");
         return false;
     }
     auto key = std::make_tuple(classPath, name, signature);
     auto it = byKey_.find(key);
     uint64_t id = it != byKey_.end() ? it->second : nextId_++;
     byKey_[key] = id;
-    entries_[id] = Entry{classPath + "." + name + signature, parsed, std::move(function), nullptr};
+    entries_[id] =
+        Entry{classPath + "." + name + signature, parsed, std::move(voidFunction), std::move(boolFunction)};
     return true;
+}
+
+bool HostRegistry::installStaticMethod(const std::string& classPath, const std::string& name,
+                                       const std::string& signature, VoidFunction function) {
+    return install(classPath, name, signature, 'V', std::move(function), nullptr);
 }
 
 bool HostRegistry::installStaticBooleanMethod(const std::string& classPath, const std::string& name,
                                               const std::string& signature, BoolFunction function) {
-    HostSignature parsed;
-    if (!HostSignature::parse(signature, parsed) || parsed.returnType != 'Z' || !function) {
-        KE_LOG_ERROR("host: cannot install %s.%s%s as a boolean method", classPath.c_str(), name.c_str(),
-                     signature.c_str());
-        return false;
-    }
-    auto key = std::make_tuple(classPath, name, signature);
-    auto it = byKey_.find(key);
-    uint64_t id = it != byKey_.end() ? it->second : nextId_++;
-    byKey_[key] = id;
-    entries_[id] = Entry{classPath + "." + name + signature, parsed, nullptr, std::move(function)};
-    return true;
+    return install(classPath, name, signature, 'Z', nullptr, std::move(function));
 }
 
 void HostRegistry::removeAll() {

@@ -135,6 +135,8 @@ private:
         BoolFunction boolFunction;
     };
     const Entry* entryFor(HostMethod method, const HostArgs& args, char returnType);
+    bool install(const std::string& classPath, const std::string& name, const std::string& signature,
+                 char returnType, VoidFunction voidFunction, BoolFunction boolFunction);
 
     std::map<std::tuple<std::string, std::string, std::string>, uint64_t> byKey_;
     std::map<uint64_t, Entry> entries_;
