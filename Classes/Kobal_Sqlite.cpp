@@ -5,11 +5,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sqlite3.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -30,18 +33,86 @@ const char* const kUpdate = "update kobal_slotmachine_table set name=?1, money=?
                             "remainAdTouchTime=?9, canTouchAdRemainTime=?10, expLevel=?11, currentExp=?12, "
                             "currentDailyBonusIndex=?13, isDailyBonusGet=?14 where ID=0";
 
+// The table's columns in their stored order, with the default row's values as SQL literals. A start
+// adds the ones an older table lacks; the row reader maps them onto the record's fields.
+enum class ColumnKind { Id, Text, Integer, Boolean };
+
+struct Column {
+    const char* name;
+    ColumnKind kind;
+    const char* defaultValue;
+    int Kobal_Sqlite::*intField;
+    bool Kobal_Sqlite::*boolField;
+};
+
+const Column kColumns[] = {
+    {"ID", ColumnKind::Id, "0", nullptr, nullptr},
+    {"name", ColumnKind::Text, "'kobal_default_name'", nullptr, nullptr},
+    {"money", ColumnKind::Integer, "50000", &Kobal_Sqlite::money, nullptr},
+    {"bonusLevel", ColumnKind::Integer, "0", &Kobal_Sqlite::bonusLevel, nullptr},
+    {"bonusRemainTime", ColumnKind::Integer, "15", &Kobal_Sqlite::bonusRemainTime, nullptr},
+    {"isSoundOpen", ColumnKind::Boolean, "1", nullptr, &Kobal_Sqlite::isSoundOpen},
+    {"day", ColumnKind::Integer, "-1", &Kobal_Sqlite::day, nullptr},
+    {"isDailyBonusUsed", ColumnKind::Boolean, "0", nullptr, &Kobal_Sqlite::isDailyBonusUsed},
+    {"isRateUsed", ColumnKind::Boolean, "0", nullptr, &Kobal_Sqlite::isRateUsed},
+    {"remainAdTouchTime", ColumnKind::Integer, "5", &Kobal_Sqlite::remainAdTouchTime, nullptr},
+    {"canTouchAdRemainTime", ColumnKind::Integer, "0", &Kobal_Sqlite::canTouchAdRemainTime, nullptr},
+    {"expLevel", ColumnKind::Integer, "1", &Kobal_Sqlite::expLevel, nullptr},
+    {"currentExp", ColumnKind::Integer, "0", &Kobal_Sqlite::currentExp, nullptr},
+    {"currentDailyBonusIndex", ColumnKind::Integer, "0", &Kobal_Sqlite::currentDailyBonusIndex, nullptr},
+    {"isDailyBonusGet", ColumnKind::Boolean, "0", nullptr, &Kobal_Sqlite::isDailyBonusGet},
+};
+const int kColumnCount = static_cast<int>(sizeof kColumns / sizeof kColumns[0]);
+
+int g_busyTimeoutMs = Kobal_Sqlite::kBusyTimeoutMs;
+
+struct ParsedInteger {
+    int value;
+    bool exact;   // the text is a plain decimal integer, nothing before or after it
+    bool inRange; // and it fits an int
+};
+
 // A decimal integer as a C library parse reads it (leading blanks, sign, digits; the rest ignored),
 // kept within the int range.
-int parseInteger(const char* text) {
+ParsedInteger parseInteger(const char* text) {
     errno = 0;
-    long long v = std::strtoll(text, nullptr, 10);
+    char* end = nullptr;
+    long long v = std::strtoll(text, &end, 10);
+    bool overflow = errno == ERANGE;
+    ParsedInteger parsed{0, false, true};
     if (v > INT_MAX) {
-        return INT_MAX;
+        parsed.value = INT_MAX;
+        parsed.inRange = false;
+    } else if (v < INT_MIN) {
+        parsed.value = INT_MIN;
+        parsed.inRange = false;
+    } else {
+        parsed.value = static_cast<int>(v);
+        parsed.inRange = !overflow;
     }
-    if (v < INT_MIN) {
-        return INT_MIN;
+    bool startsWell = text[0] == '-' || (text[0] >= '0' && text[0] <= '9');
+    parsed.exact = startsWell && end != text && *end == '\0';
+    return parsed;
+}
+
+// A stored value as a log line shows it: at most 60 bytes, control bytes escaped.
+std::string shownValue(const char* text) {
+    std::string shown;
+    size_t i = 0;
+    for (; text[i] && i < 60; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(c);
+        }
     }
-    return static_cast<int>(v);
+    if (text[i]) {
+        shown += "...";
+    }
+    return shown;
 }
 
 char* copyName(const char* text) {
@@ -100,6 +171,10 @@ void Kobal_Sqlite::resetForTests() {
     g_instance->reset();
 }
 
+void Kobal_Sqlite::setBusyTimeoutForTests(int milliseconds) {
+    g_busyTimeoutMs = milliseconds;
+}
+
 Kobal_Sqlite::Kobal_Sqlite() {
     reset();
 }
@@ -108,6 +183,8 @@ void Kobal_Sqlite::reset() {
     closeDatabase();
     setDefaults();
     rowsRead_ = 0;
+    coercionsLogged_ = 0;
+    recordRead_ = false;
     ke::FileUtils* files = ke::FileUtils::getInstance();
     const std::string folder = files->getWritablePath() + kFolder;
     if (!files->isDirectoryExist(folder)) {
@@ -119,19 +196,13 @@ void Kobal_Sqlite::reset() {
 
 void Kobal_Sqlite::setDefaults() {
     setName(kDefaultName);
-    money = 50000;
-    bonusLevel = 0;
-    bonusRemainTime = 15;
-    isSoundOpen = true;
-    day = -1;
-    isDailyBonusUsed = false;
-    isRateUsed = false;
-    remainAdTouchTime = 5;
-    canTouchAdRemainTime = 0;
-    expLevel = 1;
-    currentExp = 0;
-    currentDailyBonusIndex = 0;
-    isDailyBonusGet = false;
+    for (const Column& c : kColumns) {
+        if (c.intField) {
+            this->*(c.intField) = std::atoi(c.defaultValue);
+        } else if (c.boolField) {
+            this->*(c.boolField) = std::strcmp(c.defaultValue, "1") == 0;
+        }
+    }
 }
 
 void Kobal_Sqlite::setName(const char* text) {
@@ -164,7 +235,9 @@ bool Kobal_Sqlite::openDatabase(bool allowCreate) {
         sqlite3_close(handle);
         return false;
     }
-    sqlite3_busy_timeout(handle, 500);
+    // Another process holding the database (a second copy of the game, a backup tool) is waited for
+    // rather than taken for a failure.
+    sqlite3_busy_timeout(handle, g_busyTimeoutMs);
     db = handle;
     return true;
 }
@@ -194,28 +267,126 @@ bool Kobal_Sqlite::execSql(const char* sql) {
 
 bool Kobal_Sqlite::init() {
     if (!openDatabase(true)) {
+        ke::logAt(ke::LogLevel::Error, "game",
+                  "the record was not read: playing on the default values, saving nothing");
         return false;
     }
     ke::log("open database success");
-    if (execSql(kCreateTable)) {
-        execSql(kInsertDefault);
-    }
+    prepareTable();
     closeDatabase();
 
-    rowsRead_ = 0;
     bool read = searchUserData(this);
     if (read && rowsRead_ == 0) {
-        // The table is there but its row is not (a first start cut short between the table and the row):
-        // put the default row back so that saves have a row to write.
-        ke::logAt(ke::LogLevel::Warning, "game", "the player row is missing, writing the default row");
-        bool repaired = openDatabase(false) && execSql(kInsertDefault);
-        closeDatabase();
-        return repaired;
+        ke::logAt(ke::LogLevel::Error, "game", "%s holds no player row", dbPath.c_str());
     }
-    return read;
+    if (!recordRead_) {
+        ke::logAt(ke::LogLevel::Error, "game",
+                  "the record was not read: playing on the default values, saving nothing");
+    }
+    return recordRead_;
+}
+
+// The table as a start needs it, in one transaction: on the first start the table and its default row
+// together, so that a start cut short, or two starts at once, never leave a table without its row; on
+// later starts the columns an older table lacks and the row if it went missing. False (and nothing
+// changed) when the database is busy past the timeout or cannot be written.
+bool Kobal_Sqlite::prepareTable() {
+    if (!execSql("begin immediate")) {
+        return false;
+    }
+    bool ok = false;
+    if (execSql(kCreateTable)) {
+        ok = execSql(kInsertDefault);
+    } else if (!sqlite3_get_autocommit(db)) {
+        ok = addMissingColumns() && restoreMissingRow();
+    }
+    if (ok && execSql("commit")) {
+        return true;
+    }
+    if (!sqlite3_get_autocommit(db)) {
+        sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+    }
+    return false;
+}
+
+// Every save writes all the columns, so a table without one of them would refuse every save: each
+// missing column is added with the default row's value, keeping the row and the values it holds.
+bool Kobal_Sqlite::addMissingColumns() {
+    sqlite3_stmt* statement = nullptr;
+    std::vector<std::string> present;
+    int rc = sqlite3_prepare_v2(db, "pragma table_info(kobal_slotmachine_table)", -1, &statement, nullptr);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* column = sqlite3_column_text(statement, 1);
+            present.emplace_back(column ? reinterpret_cast<const char*>(column) : "");
+        }
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) {
+        ke::logAt(ke::LogLevel::Warning, "game", "sql failed ,reason is %s", sqlite3_errmsg(db));
+        return false;
+    }
+    if (present.empty()) {
+        return false; // no such table: the creation above has said why
+    }
+    for (const Column& c : kColumns) {
+        bool found = false;
+        for (const std::string& p : present) {
+            found = found || ::strcasecmp(p.c_str(), c.name) == 0;
+        }
+        if (found) {
+            continue;
+        }
+        ke::logAt(ke::LogLevel::Warning, "game",
+                  "column %s is missing from kobal_slotmachine_table, adding it with the value %s", c.name,
+                  c.defaultValue);
+        std::string sql = std::string("alter table kobal_slotmachine_table add column ") + c.name +
+                          (c.kind == ColumnKind::Text ? " text" : " integer") + " default " + c.defaultValue;
+        if (!execSql(sql.c_str())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A table without row ID 0 (someone deleted it) gets the default row back, so saves have a row to write.
+bool Kobal_Sqlite::restoreMissingRow() {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "select count(*) from kobal_slotmachine_table where ID=0", -1, &statement,
+                                nullptr);
+    int rows = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            rows = sqlite3_column_int(statement, 0);
+        }
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_ROW) {
+        ke::logAt(ke::LogLevel::Warning, "game", "sql failed ,reason is %s", sqlite3_errmsg(db));
+        return false;
+    }
+    if (rows > 0) {
+        return true;
+    }
+    ke::logAt(ke::LogLevel::Warning, "game", "the player row is missing, writing the default row");
+    std::string names;
+    std::string values;
+    for (const Column& c : kColumns) {
+        names += std::string(names.empty() ? "" : ",") + c.name;
+        values += std::string(values.empty() ? "" : ",") + c.defaultValue;
+    }
+    std::string sql = "insert into kobal_slotmachine_table (" + names + ") values (" + values + ")";
+    return execSql(sql.c_str());
 }
 
 bool Kobal_Sqlite::searchUserData(void* target) {
+    auto* record = static_cast<Kobal_Sqlite*>(target);
+    if (record) {
+        record->rowsRead_ = 0;
+        record->coercionsLogged_ = 0;
+    }
     if (!openDatabase(false)) {
         return false;
     }
@@ -224,6 +395,9 @@ bool Kobal_Sqlite::searchUserData(void* target) {
     bool ok = rc == SQLITE_OK;
     if (ok) {
         ke::log("search  success");
+        if (record && record->rowsRead_ > 0) {
+            record->recordRead_ = true;
+        }
     } else {
         ke::logAt(ke::LogLevel::Warning, "game", "search failed ,reason is %s",
                   error ? error : sqlite3_errmsg(db));
@@ -241,37 +415,11 @@ int Kobal_Sqlite::sqliteCallBack(void* target, int columnCount, char** values, c
     // The record is row ID 0; any other row someone may have added is not ours.
     for (int i = 0; i < columnCount; ++i) {
         if (columnNames[i] && std::strcmp(columnNames[i], "ID") == 0 && values[i] &&
-            parseInteger(values[i]) != 0) {
+            parseInteger(values[i]).value != 0) {
             return 0;
         }
     }
     record->rowsRead_ += 1;
-
-    struct IntColumn {
-        const char* column;
-        int Kobal_Sqlite::*field;
-    };
-    struct BoolColumn {
-        const char* column;
-        bool Kobal_Sqlite::*field;
-    };
-    static const IntColumn intColumns[] = {
-        {"money", &Kobal_Sqlite::money},
-        {"bonusLevel", &Kobal_Sqlite::bonusLevel},
-        {"bonusRemainTime", &Kobal_Sqlite::bonusRemainTime},
-        {"day", &Kobal_Sqlite::day},
-        {"remainAdTouchTime", &Kobal_Sqlite::remainAdTouchTime},
-        {"canTouchAdRemainTime", &Kobal_Sqlite::canTouchAdRemainTime},
-        {"expLevel", &Kobal_Sqlite::expLevel},
-        {"currentExp", &Kobal_Sqlite::currentExp},
-        {"currentDailyBonusIndex", &Kobal_Sqlite::currentDailyBonusIndex},
-    };
-    static const BoolColumn boolColumns[] = {
-        {"isSoundOpen", &Kobal_Sqlite::isSoundOpen},
-        {"isDailyBonusUsed", &Kobal_Sqlite::isDailyBonusUsed},
-        {"isRateUsed", &Kobal_Sqlite::isRateUsed},
-        {"isDailyBonusGet", &Kobal_Sqlite::isDailyBonusGet},
-    };
 
     for (int i = 0; i < columnCount; ++i) {
         const char* column = columnNames[i];
@@ -279,33 +427,43 @@ int Kobal_Sqlite::sqliteCallBack(void* target, int columnCount, char** values, c
         if (!column) {
             continue;
         }
-        bool known = std::strcmp(column, "name") == 0;
-        for (const auto& c : intColumns) {
-            known = known || std::strcmp(column, c.column) == 0;
+        int index = 0;
+        while (index < kColumnCount && std::strcmp(column, kColumns[index].name) != 0) {
+            ++index;
         }
-        for (const auto& c : boolColumns) {
-            known = known || std::strcmp(column, c.column) == 0;
-        }
-        if (!known) {
+        if (index == kColumnCount || kColumns[index].kind == ColumnKind::Id) {
             continue; // ID and anything else
         }
+        const Column& c = kColumns[index];
         if (!value) {
             ke::logAt(ke::LogLevel::Warning, "game", "column %s is empty, keeping its current value", column);
             continue;
         }
-        if (std::strcmp(column, "name") == 0) {
+        if (c.kind == ColumnKind::Text) {
             record->setName(value);
             continue;
         }
-        for (const auto& c : intColumns) {
-            if (std::strcmp(column, c.column) == 0) {
-                record->*(c.field) = parseInteger(value);
-            }
+        // A value that does not fit its field is read coerced, and said once per field and read.
+        ParsedInteger parsed = parseInteger(value);
+        const char* problem = nullptr;
+        std::string result;
+        if (c.kind == ColumnKind::Integer) {
+            record->*(c.intField) = parsed.value;
+            problem = !parsed.exact     ? "is not an integer"
+                      : !parsed.inRange ? "is beyond the int range"
+                                        : nullptr;
+            result = std::to_string(parsed.value);
+        } else {
+            bool flag = parsed.value == 1;
+            record->*(c.boolField) = flag;
+            problem = !parsed.exact || (parsed.value != 0 && parsed.value != 1) ? "is not 0 or 1" : nullptr;
+            result = flag ? "true" : "false";
         }
-        for (const auto& c : boolColumns) {
-            if (std::strcmp(column, c.column) == 0) {
-                record->*(c.field) = parseInteger(value) == 1;
-            }
+        const unsigned bit = 1u << index;
+        if (problem && !(record->coercionsLogged_ & bit)) {
+            record->coercionsLogged_ |= bit;
+            ke::logAt(ke::LogLevel::Warning, "game", "column %s: stored value \"%s\" %s, read as %s", column,
+                      shownValue(value).c_str(), problem, result.c_str());
         }
     }
     return 0;
@@ -313,6 +471,14 @@ int Kobal_Sqlite::sqliteCallBack(void* target, int columnCount, char** values, c
 
 bool Kobal_Sqlite::saveUserData() {
     if (!openDatabase(false)) {
+        return false;
+    }
+    if (!recordRead_) {
+        // The record in memory is the default one, not the player's: writing it would replace their
+        // progress.
+        ke::logAt(ke::LogLevel::Error, "game", "update failed ,reason is %s",
+                  "the stored record has not been read, so it is not overwritten");
+        closeDatabase();
         return false;
     }
     sqlite3_stmt* statement = nullptr;

@@ -6,8 +6,15 @@
 // Every call opens its own connection and closes it before returning.
 //
 // Until a row has been read the record holds the default row's values, so a database that cannot be
-// opened or read leaves a playable default record. A file in the database's place that is not an SQLite
-// database is never written to.
+// opened or read leaves a playable default record. Such a record is never saved: saveUserData() refuses
+// to write until the stored row has been read, so a start that could not read (the database locked by
+// another process past the busy timeout, an I/O error) never overwrites the player's progress. A file in
+// the database's place that is not an SQLite database is never written to.
+//
+// A start sets the table up in one transaction: on the first start the table and the default row, on
+// later starts the columns an older table lacks (added with their default values) and the row if it went
+// missing. Values the row holds that do not fit their field (text in an integer column, a number beyond
+// the int range, a boolean other than 0 or 1) are read coerced and logged once per field and read.
 #pragma once
 
 #include <string>
@@ -22,14 +29,16 @@ public:
     Kobal_Sqlite& operator=(const Kobal_Sqlite&) = delete;
 
     // Opens or creates the database (table and default row on first start) and reads the record.
-    // False when the database could not be opened or the record could not be read.
+    // False when the database could not be opened or the record could not be read; saves are then
+    // refused.
     bool init();
     // Runs one statement on the open connection, without a row callback.
     bool execSql(const char* sql);
     // Reads the row into `target` (the record itself) through sqliteCallBack.
     bool searchUserData(void* target);
     static int sqliteCallBack(void* target, int columnCount, char** values, char** columnNames);
-    // Writes all fourteen fields back to row ID 0. False when nothing was stored.
+    // Writes all fourteen fields back to row ID 0. False when nothing was stored, and always false
+    // while the stored row has not been read.
     bool saveUserData();
 
     // Replaces `name` with a copy of `text` (a buffer of its length + 5 bytes, from new char[]).
@@ -38,6 +47,10 @@ public:
     // Rebuilds the singleton in place against the current writable path, as a fresh process would see
     // it: default record, nothing read yet. For tests.
     static void resetForTests();
+    // How long a connection waits for another one's lock before giving up; kBusyTimeoutMs unless a test
+    // shortens it. Not reset by resetForTests().
+    static constexpr int kBusyTimeoutMs = 3000;
+    static void setBusyTimeoutForTests(int milliseconds);
 
     // The record. `name` is a heap buffer owned by the record, allocated with new char[].
     char* name = nullptr;
@@ -65,6 +78,11 @@ private:
     void setDefaults();
     bool openDatabase(bool allowCreate);
     void closeDatabase();
+    bool prepareTable();
+    bool addMissingColumns();
+    bool restoreMissingRow();
 
-    int rowsRead_ = 0;
+    int rowsRead_ = 0;             // rows with ID 0 seen by the current read
+    unsigned coercionsLogged_ = 0; // fields whose coerced value the current read has logged, one bit each
+    bool recordRead_ = false;      // the stored row has been read: saves may write it
 };

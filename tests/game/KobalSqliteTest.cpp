@@ -7,14 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +57,68 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void sleepMs(int milliseconds) {
+    timespec t{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+// Exit status of a forked child, or -1 when it did not exit normally.
+int waitChild(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Another process holding the database exclusively (a second copy of the game, a backup tool): a child
+// that takes BEGIN EXCLUSIVE, says so through a pipe, keeps the lock for `holdMs` of real time and
+// commits. SQLite's busy handler waits in real time, so the lock's release is real time too.
+class LockHolder {
+public:
+    LockHolder(const std::string& path, int holdMs) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            sqlite3* db = nullptr;
+            int code = 1;
+            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                char byte = 1;
+                code = ::write(ready[1], &byte, 1) == 1 ? 0 : 1;
+                sleepMs(holdMs);
+                code = sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK ? code : 1;
+            }
+            sqlite3_close(db);
+            ::_exit(code);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        holding_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~LockHolder() { finish(); }
+
+    bool holding() const { return holding_; }
+    // Waits for the lock to be released; true when the child held it and committed.
+    bool finish() {
+        if (pid_ > 0) {
+            status_ = waitChild(pid_);
+            pid_ = -1;
+        }
+        return holding_ && status_ == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool holding_ = false;
+    int status_ = -1;
+};
+
 class KobalSqliteTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,6 +130,7 @@ protected:
     }
 
     void TearDown() override {
+        Kobal_Sqlite::setBusyTimeoutForTests(Kobal_Sqlite::kBusyTimeoutMs);
         ke::FileUtils::getInstance()->setWritablePath(previousWritable_);
         std::error_code ignored;
         fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -95,6 +165,22 @@ protected:
         sqlite3_free(error);
         sqlite3_close(db);
         return result;
+    }
+
+    // A returning player's row: 777777 coins at level 12, saved by the store itself.
+    void seedReturningPlayer() {
+        Kobal_Sqlite* store = restart();
+        ASSERT_TRUE(store->init());
+        store->setName("Lucky Lin");
+        store->money = 777777;
+        store->expLevel = 12;
+        store->currentExp = 345;
+        ASSERT_TRUE(store->saveUserData());
+    }
+
+    std::string storedPlayer() {
+        return query("select name || ',' || money || ',' || expLevel || ',' || currentExp from "
+                     "kobal_slotmachine_table where ID=0");
     }
 
     static void expectDefaults(const Kobal_Sqlite* r) {
@@ -294,22 +380,330 @@ TEST_F(KobalSqliteTest, UnusableLocationKeepsDefaultsAndEverySaveRetries) {
     EXPECT_EQ(readFile(root_ + "/plain"), "a file, not a folder");
 }
 
+// The checks of a read-only folder, as bits of a status: 0 when all hold.
+enum ReadOnlyCheck {
+    kReadOnlyInitFailed = 1,
+    kReadOnlyDefaults = 2,
+    kReadOnlySaveFailed = 4,
+    kReadOnlyLogged = 8,
+    kReadOnlyIgnored = 64, // the folder could be written after all: rights that ignore permissions
+};
+
 TEST_F(KobalSqliteTest, ReadOnlyFolderKeepsDefaultsAndSavesFail) {
     fs::create_directories(folder());
-    ASSERT_EQ(::chmod(folder().c_str(), 0500), 0);
-    {
-        std::ofstream probe(folder() + "probe");
-        if (probe) {
-            GTEST_SKIP() << "running with rights that ignore folder permissions";
+    ASSERT_EQ(::chmod(folder().c_str(), 0555), 0);
+    auto check = [this]() {
+        {
+            std::ofstream probe(folder() + "probe");
+            if (probe) {
+                return static_cast<int>(kReadOnlyIgnored);
+            }
         }
+        ke::LogCapture log;
+        Kobal_Sqlite* store = restart();
+        int failed = 0;
+        failed |= store->init() ? kReadOnlyInitFailed : 0;
+        failed |= std::strcmp(store->name, "kobal_default_name") == 0 && store->money == 50000 &&
+                          store->expLevel == 1 && store->day == -1 && store->isSoundOpen
+                      ? 0
+                      : kReadOnlyDefaults;
+        failed |= store->saveUserData() ? kReadOnlySaveFailed : 0;
+        failed |= log.countExact("open database failed") == 2 ? 0 : kReadOnlyLogged;
+        return failed;
+    };
+    int failed = 0;
+    if (::geteuid() != 0) {
+        failed = check();
+    } else {
+        // Root writes anywhere: the check runs in a child that has become nobody, on a temp dir nobody
+        // can reach but not write to.
+        ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const gid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+                ::_exit(kReadOnlyIgnored);
+            }
+            ::_exit(check());
+        }
+        failed = waitChild(pid);
+        ASSERT_GE(failed, 0) << "the unprivileged check did not exit normally";
     }
+    if (failed == kReadOnlyIgnored) {
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    }
+    EXPECT_FALSE(failed & kReadOnlyInitFailed) << "init succeeded in a read-only folder";
+    EXPECT_FALSE(failed & kReadOnlyDefaults) << "the record is not the default one";
+    EXPECT_FALSE(failed & kReadOnlySaveFailed) << "a save succeeded in a read-only folder";
+    EXPECT_FALSE(failed & kReadOnlyLogged)
+        << "\"open database failed\" was not logged once by init and once by "
+           "the save";
+    EXPECT_FALSE(fs::exists(dbFile()));
+}
+
+TEST_F(KobalSqliteTest, ZeroByteFileGetsTheTableAndTheDefaultRow) {
+    // An empty file is an empty database (an interrupted first start can leave one): the player gets a
+    // save in it.
+    fs::create_directories(folder());
+    writeFile(dbFile(), "");
+    Kobal_Sqlite* store = restart();
+    EXPECT_TRUE(store->init());
+    expectDefaults(store);
+    EXPECT_EQ(query("select count(*) from kobal_slotmachine_table where ID=0"), "1");
+    store->money = 60000;
+    EXPECT_TRUE(store->saveUserData());
+    EXPECT_EQ(query("select money from kobal_slotmachine_table"), "60000");
+}
+
+TEST_F(KobalSqliteTest, StartWaitsForAnotherProcessHoldingTheDatabase) {
+    seedReturningPlayer();
+    LockHolder other(dbFile(), 1500);
+    ASSERT_TRUE(other.holding());
+    ke::LogCapture log;
+    Kobal_Sqlite* store = restart();
+    EXPECT_TRUE(store->init()) << log.dump();
+    EXPECT_TRUE(other.finish());
+    EXPECT_STREQ(store->name, "Lucky Lin");
+    EXPECT_EQ(store->money, 777777);
+    EXPECT_EQ(store->expLevel, 12);
+    EXPECT_EQ(log.count("locked"), 0) << log.dump();
+    store->money += 1;
+    EXPECT_TRUE(store->saveUserData());
+    EXPECT_EQ(storedPlayer(), "Lucky Lin,777778,12,345");
+}
+
+TEST_F(KobalSqliteTest, StartThatCouldNotReadNeverOverwritesTheStoredRecord) {
+    seedReturningPlayer();
+    Kobal_Sqlite::setBusyTimeoutForTests(100); // the other process holds the lock past the timeout
+    LockHolder other(dbFile(), 1200);
+    ASSERT_TRUE(other.holding());
     ke::LogCapture log;
     Kobal_Sqlite* store = restart();
     EXPECT_FALSE(store->init());
-    expectDefaults(store);
-    EXPECT_FALSE(store->saveUserData());
-    EXPECT_EQ(log.countExact("open database failed"), 2) << log.dump();
-    EXPECT_FALSE(fs::exists(dbFile()));
+    EXPECT_TRUE(log.contains("search failed ,reason is database is locked")) << log.dump();
+    expectDefaults(store); // play goes on with the defaults in memory
+    ASSERT_TRUE(other.finish());
+
+    // The lock is gone, yet nothing the player does now may replace the stored record.
+    store->money = 50100;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(store->saveUserData());
+    }
+    EXPECT_EQ(log.countExact("update failed ,reason is the stored record has not been read, so it is not "
+                             "overwritten"),
+              3)
+        << log.dump();
+    EXPECT_EQ(log.count("update  success"), 0);
+    EXPECT_EQ(storedPlayer(), "Lucky Lin,777777,12,345");
+    EXPECT_EQ(store->db, nullptr);
+
+    // The next start reads the player's progress again.
+    store = restart();
+    EXPECT_TRUE(store->init());
+    EXPECT_EQ(store->money, 777777);
+    EXPECT_EQ(store->expLevel, 12);
+}
+
+TEST_F(KobalSqliteTest, ProcessesStartingAtOnceShareOneTableAndRow) {
+    // Four copies of the store start on a fresh folder at the same moment, fifty times over: none
+    // may see the table without its row or trip over another's default row.
+    for (int round = 0; round < 50; ++round) {
+        std::error_code ignored;
+        fs::remove(dbFile(), ignored);
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int c = 0; c < 4; ++c) {
+            pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(gate[1]);
+                char byte;
+                (void)!::read(gate[0], &byte, 1); // returns when the parent closes the gate
+                ke::Log::setConsoleEnabled(false);
+                ke::LogCapture log;
+                Kobal_Sqlite* store = restart();
+                bool ok = store->init() && store->money == 50000 && !log.contains("UNIQUE") &&
+                          !log.contains("row is missing") && store->saveUserData();
+                ::_exit(ok ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        int failures = 0;
+        for (pid_t pid : children) {
+            failures += waitChild(pid) == 0 ? 0 : 1;
+        }
+        ASSERT_EQ(failures, 0) << "round " << round;
+        ASSERT_EQ(query("select count(*) from kobal_slotmachine_table"), "1") << "round " << round;
+    }
+}
+
+TEST_F(KobalSqliteTest, MissingColumnsAreAddedWithTheirDefaultsKeepingTheRow) {
+    struct Case {
+        const char* what;
+        const char* create; // an older table with the player's row
+        const char* insert;
+        std::vector<std::string> missing;
+    };
+    const std::vector<Case> cases = {
+        {"the two last columns",
+         "create table kobal_slotmachine_table( ID integer primary key autoincrement,name text, money "
+         "integer, "
+         "bonusLevel integer, bonusRemainTime integer,isSoundOpen integer,day integer,isDailyBonusUsed "
+         "integer,isRateUsed integer,remainAdTouchTime integer,canTouchAdRemainTime integer,expLevel "
+         "integer,currentExp integer)",
+         "insert into kobal_slotmachine_table values (0,'Lucky Lin',777777,2,30,0,9,1,1,3,0,12,345)",
+         {"currentDailyBonusIndex", "isDailyBonusGet"}},
+        {"the name and a boolean in the middle",
+         "create table kobal_slotmachine_table( ID integer primary key autoincrement, money integer, "
+         "bonusLevel integer, bonusRemainTime integer,isSoundOpen integer,day integer,"
+         "isRateUsed integer,remainAdTouchTime integer,canTouchAdRemainTime integer,expLevel "
+         "integer,currentExp integer,currentDailyBonusIndex integer,isDailyBonusGet integer)",
+         "insert into kobal_slotmachine_table values (0,777777,2,30,0,9,1,3,0,12,345,0,0)",
+         {"name", "isDailyBonusUsed"}},
+        {"the ID",
+         "create table kobal_slotmachine_table(name text, money integer, bonusLevel integer, "
+         "bonusRemainTime integer,isSoundOpen integer,day integer,isDailyBonusUsed integer,isRateUsed "
+         "integer,remainAdTouchTime integer,canTouchAdRemainTime integer,expLevel integer,currentExp "
+         "integer,currentDailyBonusIndex integer,isDailyBonusGet integer)",
+         "insert into kobal_slotmachine_table values ('Lucky Lin',777777,2,30,0,9,1,1,3,0,12,345,0,0)",
+         {"ID"}},
+    };
+    const std::vector<std::string> allColumns = {"ID",
+                                                 "name",
+                                                 "money",
+                                                 "bonusLevel",
+                                                 "bonusRemainTime",
+                                                 "isSoundOpen",
+                                                 "day",
+                                                 "isDailyBonusUsed",
+                                                 "isRateUsed",
+                                                 "remainAdTouchTime",
+                                                 "canTouchAdRemainTime",
+                                                 "expLevel",
+                                                 "currentExp",
+                                                 "currentDailyBonusIndex",
+                                                 "isDailyBonusGet"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(dbFile(), ignored);
+        fs::create_directories(folder());
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(dbFile().c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, c.create, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, c.insert, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+
+        ke::LogCapture log;
+        Kobal_Sqlite* store = restart();
+        EXPECT_TRUE(store->init()) << log.dump();
+        for (const std::string& column : allColumns) {
+            bool missing = std::find(c.missing.begin(), c.missing.end(), column) != c.missing.end();
+            EXPECT_EQ(log.count("column " + column + " is missing"), missing ? 1 : 0) << column;
+        }
+        // The row's values are kept; the added columns read their defaults.
+        EXPECT_EQ(store->money, 777777);
+        EXPECT_EQ(store->expLevel, 12);
+        EXPECT_EQ(store->currentExp, 345);
+        EXPECT_EQ(store->day, 9);
+        EXPECT_FALSE(store->isSoundOpen);
+        EXPECT_TRUE(store->isRateUsed);
+        EXPECT_EQ(store->currentDailyBonusIndex, 0);
+        EXPECT_FALSE(store->isDailyBonusGet);
+        EXPECT_STREQ(store->name, c.missing.front() == "name" ? "kobal_default_name" : "Lucky Lin");
+        EXPECT_EQ(query("select count(*) from kobal_slotmachine_table"), "1");
+
+        store->money = 777778;
+        store->isDailyBonusGet = true;
+        EXPECT_TRUE(store->saveUserData()) << log.dump();
+        EXPECT_EQ(log.count("no such column"), 0);
+        log.clear();
+        store = restart();
+        EXPECT_TRUE(store->init());
+        EXPECT_EQ(log.count("is missing"), 0) << log.dump();
+        EXPECT_EQ(store->money, 777778);
+        EXPECT_TRUE(store->isDailyBonusGet);
+        EXPECT_EQ(store->expLevel, 12);
+    }
+}
+
+TEST_F(KobalSqliteTest, CoercedValuesAreLoggedOncePerFieldAndRead) {
+    struct Case {
+        const char* column;
+        const char* stored; // SQL literal
+        std::string line;   // the log line, or "" when the value is read as it stands
+        std::function<bool(const Kobal_Sqlite*)> read;
+    };
+    const std::vector<Case> cases = {
+        // Text in an integer column: the leading digits, or 0.
+        {"money", "'77abc'", "column money: stored value \"77abc\" is not an integer, read as 77",
+         [](const Kobal_Sqlite* r) { return r->money == 77; }},
+        {"bonusLevel", "'abc'", "column bonusLevel: stored value \"abc\" is not an integer, read as 0",
+         [](const Kobal_Sqlite* r) { return r->bonusLevel == 0; }},
+        {"currentExp", "'12' || char(10) || 'x'",
+         "column currentExp: stored value \"12\\x0ax\" is not an integer, read as 12",
+         [](const Kobal_Sqlite* r) { return r->currentExp == 12; }},
+        {"canTouchAdRemainTime", "printf('%.100c', 'x')",
+         "column canTouchAdRemainTime: stored value \"" + std::string(60, 'x') +
+             "...\" is not an integer, read as 0",
+         [](const Kobal_Sqlite* r) { return r->canTouchAdRemainTime == 0; }},
+        {"expLevel", "1e23", "column expLevel: stored value \"1.0e+23\" is not an integer, read as 1",
+         [](const Kobal_Sqlite* r) { return r->expLevel == 1; }},
+        // 64-bit integers: clamped to the int range.
+        {"bonusRemainTime", "9999999999",
+         "column bonusRemainTime: stored value \"9999999999\" is beyond the int range, read as 2147483647",
+         [](const Kobal_Sqlite* r) { return r->bonusRemainTime == INT_MAX; }},
+        {"day", "-9999999999",
+         "column day: stored value \"-9999999999\" is beyond the int range, read as -2147483648",
+         [](const Kobal_Sqlite* r) { return r->day == INT_MIN; }},
+        // Booleans: true exactly for 1.
+        {"isSoundOpen", "2", "column isSoundOpen: stored value \"2\" is not 0 or 1, read as false",
+         [](const Kobal_Sqlite* r) { return !r->isSoundOpen; }},
+        {"isDailyBonusUsed", "-1",
+         "column isDailyBonusUsed: stored value \"-1\" is not 0 or 1, read as false",
+         [](const Kobal_Sqlite* r) { return !r->isDailyBonusUsed; }},
+        {"isRateUsed", "'1abc'", "column isRateUsed: stored value \"1abc\" is not 0 or 1, read as true",
+         [](const Kobal_Sqlite* r) { return r->isRateUsed; }},
+        // Values that fit are read silently.
+        {"remainAdTouchTime", "-3", "", [](const Kobal_Sqlite* r) { return r->remainAdTouchTime == -3; }},
+        {"currentDailyBonusIndex", "2147483647", "",
+         [](const Kobal_Sqlite* r) { return r->currentDailyBonusIndex == INT_MAX; }},
+        {"isDailyBonusGet", "1", "", [](const Kobal_Sqlite* r) { return r->isDailyBonusGet; }},
+    };
+    Kobal_Sqlite* store = restart();
+    ASSERT_TRUE(store->init());
+    std::string update = "update kobal_slotmachine_table set ";
+    for (const Case& c : cases) {
+        update += std::string(c.column) + "=" + c.stored + (&c == &cases.back() ? " where ID=0" : ", ");
+    }
+    query(update);
+
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read == 0 ? "first read" : "second read");
+        ke::LogCapture log;
+        store = restart();
+        ASSERT_TRUE(store->init());
+        for (const Case& c : cases) {
+            EXPECT_TRUE(c.read(store)) << c.column;
+            EXPECT_EQ(log.count(std::string("column ") + c.column + ":"), c.line.empty() ? 0 : 1)
+                << c.column << "\n"
+                << log.dump();
+            if (!c.line.empty()) {
+                EXPECT_EQ(log.countExact(c.line), 1) << log.dump();
+            }
+        }
+    }
+    // A save writes the coerced values; they are read silently from then on.
+    EXPECT_TRUE(store->saveUserData());
+    ke::LogCapture log;
+    store = restart();
+    ASSERT_TRUE(store->init());
+    EXPECT_EQ(log.count("stored value"), 0) << log.dump();
+    EXPECT_EQ(store->money, 77);
 }
 
 TEST_F(KobalSqliteTest, ManySavesLeaveNoConnectionOpen) {
