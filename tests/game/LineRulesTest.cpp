@@ -251,7 +251,8 @@ TEST_F(LineRulesTest, ForcedDrawFillsThePatternRowByRowAndOpenCellsFromNineSymbo
         const int(&pattern)[3][3] = seven ? seven_patterns[index] : win_patterns[index];
         DrawRecorder r;
         // forced, seven or not, the pattern, then the open cells 8, 7, 6, ...
-        r.answers = {0, seven ? 0 : 1 + index % 19, index};
+        // (A braced list assigned to the empty vector trips GCC 12's null-memmove warning at -O2.)
+        r.answers = std::vector<int>{0, seven ? 0 : 1 + index % 19, index};
         for (int k = 0; k < 9; ++k) {
             r.answers.push_back(8 - k);
         }

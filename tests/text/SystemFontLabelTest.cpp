@@ -115,6 +115,7 @@ TEST_F(SystemFontLabelTest, OutlineGrowsTheBoxAndDrawsBehindTheLettersAndShadowB
         quads.insert(quads.end(), call.quads.begin(), call.quads.end());
         EXPECT_NE(call.texture, nullptr);
     }
+    ASSERT_EQ(quads.size(), 3u);
     const Quad& shadow = quads[0];
     const Quad& outline = quads[1];
     const Quad& letter = quads[2];
