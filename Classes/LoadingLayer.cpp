@@ -6,7 +6,7 @@
 #include "action/Actions.h"
 #include "action/Animate.h"
 #include "base/Log.h"
-#include "io/CSBLoader.h"
+#include "layout/CSBLoader.h"
 #include "io/UserDefault.h"
 #include "render/ClippingNode.h"
 #include "render/Sprite.h"

@@ -1,5 +1,5 @@
 // The layout loader: node trees and their properties, bad content, timelines on the virtual clock.
-#include "io/CSBLoader.h"
+#include "layout/CSBLoader.h"
 #include "LayoutFixture.h"
 #include "scene/Scene.h"
 #include "ui/Button.h"

@@ -5,7 +5,7 @@
 // from the layout's root ("bar_container", "node_input/input_name") and the type names that will do
 // ("Text|Label": either).
 #include "LayoutFixture.h"
-#include "io/CSBLoader.h"
+#include "layout/CSBLoader.h"
 
 #include <filesystem>
 #include <sstream>

@@ -1,7 +1,7 @@
 // The layout loader builds every kind of node with its own properties: sprites, colour layers, labels of
 // both kinds, text widgets, text fields, buttons, clipping nodes, particle systems.
 #include "LayoutFixture.h"
-#include "io/CSBLoader.h"
+#include "layout/CSBLoader.h"
 #include "render/ClippingNode.h"
 #include "render/Image.h"
 #include "render/LayerColor.h"

@@ -1,4 +1,4 @@
-// io/layout: the key-frame timeline of a layout file, run as an action on the layout's root.
+// layout: the key-frame timeline of a layout file, run as an action on the layout's root.
 //
 // A timeline has a frame rate, a length in frames and tracks: one property of one named node, with key
 // frames. Between two keys a value moves linearly (or eased, per key); visibility and images switch at

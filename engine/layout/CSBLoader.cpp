@@ -1,24 +1,24 @@
-#include "io/CSBLoader.h"
+#include "layout/CSBLoader.h"
 
 #include "base/Log.h"
 #include "io/FileUtils.h"
+#include "particles/ParticleSystem.h"
+#include "render/ClippingNode.h"
+#include "render/LayerColor.h"
+#include "render/Sprite.h"
 #include "scene/Scene.h"
+#include "text/Label.h"
 #include "ui/Button.h"
+#include "ui/Text.h"
+#include "ui/TextField.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <limits>
-
-#include "particles/ParticleSystem.h"
-#include "render/ClippingNode.h"
-#include "render/LayerColor.h"
-#include "render/Sprite.h"
-#include "text/Label.h"
-#include "ui/Text.h"
-#include "ui/TextField.h"
 
 namespace ke {
 
@@ -43,22 +43,73 @@ void lineAndColumn(const std::string& text, std::size_t byte, std::size_t& line,
     }
 }
 
-// The parser's reason without its own "[json.exception...] parse error at ...:" prefix.
-std::string parseReason(const std::string& what) {
-    std::size_t colon = what.find(": ");
-    std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
+// The JSON library's reason without its "[json.exception.<kind>.<id>] " prefix, and for a parse error
+// without its own "parse error at line ..., column ...: " either (we give the position ourselves).
+std::string exceptionReason(const std::string& what, bool parseError) {
+    std::string reason = what;
+    if (!reason.empty() && reason[0] == '[') {
+        std::size_t close = reason.find("] ");
+        if (close != std::string::npos) {
+            reason = reason.substr(close + 2);
+        }
+    }
+    if (parseError) {
+        std::size_t colon = reason.find(": ");
+        if (colon != std::string::npos) {
+            reason = reason.substr(colon + 2);
+        }
+    }
     return reason;
 }
 
 bool parseDocument(const std::string& text, const std::string& source, json& out) {
+    // Nesting is counted while parsing (the parser itself keeps its own stack on the heap): a document
+    // nested deeper than the limit is refused before anything walks it recursively.
+    int deepest = 0;
+    bool tooDeep = false;
+    json::parser_callback_t limitDepth = [&](int depth, json::parse_event_t event, json&) {
+        if (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) {
+            deepest = std::max(deepest, depth + 1);
+            if (depth + 1 > CSBLoader::kMaxJsonDepth) {
+                tooDeep = true;
+            }
+        }
+        return !tooDeep; // past the limit nothing more is kept
+    };
     try {
-        out = json::parse(text);
+        out = json::parse(text, limitDepth);
     } catch (const json::parse_error& e) {
         std::size_t line = 0, column = 0;
         // e.byte counts from 1 and points at the character that stopped the parser.
         lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
         KE_LOG_ERROR("CSBLoader: %s: malformed JSON at line %zu, column %zu: %s", source.c_str(), line,
-                     column, parseReason(e.what()).c_str());
+                     column, exceptionReason(e.what(), true).c_str());
+        return false;
+    } catch (const json::out_of_range& e) {
+        // A number beyond the range of a double ("1e400"): the message quotes it; find it for the position.
+        std::string reason = exceptionReason(e.what(), false);
+        std::size_t open = reason.find('\'');
+        std::size_t close = open == std::string::npos ? std::string::npos : reason.find('\'', open + 1);
+        std::size_t at = close == std::string::npos ? std::string::npos
+                                                    : text.find(reason.substr(open + 1, close - open - 1));
+        if (at != std::string::npos) {
+            std::size_t line = 0, column = 0;
+            lineAndColumn(text, at, line, column);
+            KE_LOG_ERROR("CSBLoader: %s: malformed JSON at line %zu, column %zu: %s", source.c_str(), line,
+                         column, reason.c_str());
+        } else {
+            KE_LOG_ERROR("CSBLoader: %s: malformed JSON: %s", source.c_str(), reason.c_str());
+        }
+        return false;
+    } catch (const std::exception& e) {
+        KE_LOG_ERROR("CSBLoader: %s: malformed JSON: %s", source.c_str(),
+                     exceptionReason(e.what(), false).c_str());
+        return false;
+    }
+    if (tooDeep) {
+        KE_LOG_ERROR("CSBLoader: %s: JSON nested deeper than %d levels (arrays and objects); not loaded",
+                     source.c_str(), CSBLoader::kMaxJsonDepth);
+        out = json();
         return false;
     }
     if (!out.is_object()) {
@@ -88,6 +139,38 @@ bool loadDocument(const char* path, json& out) {
     return parseDocument(text, path, out);
 }
 
+// --- numbers of the document, checked before they are narrowed
+// ---------------------------------------------
+
+// A number that fits a float (JSON numbers are doubles or 64-bit integers).
+bool toFloat(const json& v, float& out) {
+    if (!v.is_number()) {
+        return false;
+    }
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+        return false;
+    }
+    out = static_cast<float>(d);
+    return true;
+}
+
+// A whole number in lo ... hi (a 64-bit unsigned value above the signed range never is).
+bool toInteger(const json& v, long long lo, long long hi, long long& out) {
+    if (v.is_number_unsigned()) {
+        auto u = v.get<unsigned long long>();
+        if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+            return false;
+        }
+        out = static_cast<long long>(u);
+    } else if (v.is_number_integer()) {
+        out = v.get<long long>();
+    } else {
+        return false;
+    }
+    return out >= lo && out <= hi;
+}
+
 // --- building nodes
 // -----------------------------------------------------------------------------------------
 
@@ -105,7 +188,39 @@ public:
             KE_LOG_ERROR("CSBLoader: %s: \"root\" must be a node object", source_.c_str());
             return nullptr;
         }
-        return build(*it, "");
+        return build(*it, "", 1);
+    }
+
+    static bool parseColor(const json& v, Color4B& out) {
+        if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
+            uint8_t c[4] = {255, 255, 255, 255};
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                long long channel = 0;
+                if (!toInteger(v[i], 0, 255, channel)) {
+                    return false;
+                }
+                c[i] = static_cast<uint8_t>(channel);
+            }
+            out = Color4B(c[0], c[1], c[2], c[3]);
+            return true;
+        }
+        if (v.is_string()) {
+            const std::string& s = v.get_ref<const std::string&>();
+            if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
+                s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) {
+                return false;
+            }
+            unsigned long value = std::strtoul(s.c_str() + 1, nullptr, 16);
+            if (s.size() == 7) {
+                out = Color4B(static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value), 255);
+            } else {
+                out = Color4B(static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value));
+            }
+            return true;
+        }
+        return false;
     }
 
 private:
@@ -131,8 +246,7 @@ private:
             bad(path, field, "must be a number");
             return false;
         }
-        out = v->get<float>();
-        if (!std::isfinite(out)) {
+        if (!toFloat(*v, out)) {
             bad(path, field, "must be a finite number");
             return false;
         }
@@ -144,12 +258,12 @@ private:
         if (!v) {
             return false;
         }
-        if (!v->is_number_integer() || v->get<long long>() < std::numeric_limits<int>::min() ||
-            v->get<long long>() > std::numeric_limits<int>::max()) {
+        long long value = 0;
+        if (!toInteger(*v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value)) {
             bad(path, field, "must be an integer");
             return false;
         }
-        out = v->get<int>();
+        out = static_cast<int>(value);
         return true;
     }
 
@@ -186,19 +300,14 @@ private:
         if (!v) {
             return false;
         }
-        if (single && v->is_number()) {
-            float f = v->get<float>();
-            if (std::isfinite(f)) {
-                out = Vec2(f, f);
-                return true;
-            }
+        float x = 0.f, y = 0.f;
+        if (single && toFloat(*v, x)) {
+            out = Vec2(x, x);
+            return true;
         }
-        if (v->is_array() && v->size() == 2 && (*v)[0].is_number() && (*v)[1].is_number()) {
-            Vec2 p((*v)[0].get<float>(), (*v)[1].get<float>());
-            if (std::isfinite(p.x) && std::isfinite(p.y)) {
-                out = p;
-                return true;
-            }
+        if (v->is_array() && v->size() == 2 && toFloat((*v)[0], x) && toFloat((*v)[1], y)) {
+            out = Vec2(x, y);
+            return true;
         }
         bad(path, field, single ? "must be a number or [x, y]" : "must be [x, y]");
         return false;
@@ -216,43 +325,10 @@ private:
         return false;
     }
 
-public:
-    static bool parseColor(const json& v, Color4B& out) {
-        if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
-            uint8_t c[4] = {255, 255, 255, 255};
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                if (!v[i].is_number_integer() || v[i].get<long long>() < 0 || v[i].get<long long>() > 255) {
-                    return false;
-                }
-                c[i] = static_cast<uint8_t>(v[i].get<int>());
-            }
-            out = Color4B(c[0], c[1], c[2], c[3]);
-            return true;
-        }
-        if (v.is_string()) {
-            std::string s = v.get<std::string>();
-            if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
-                s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) {
-                return false;
-            }
-            unsigned long value = std::stoul(s.substr(1), nullptr, 16);
-            if (s.size() == 7) {
-                out = Color4B(static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value), 255);
-            } else {
-                out = Color4B(static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value));
-            }
-            return true;
-        }
-        return false;
-    }
-
-private:
     std::string childPath(const std::string& parent, const json& j, std::size_t index) const {
         std::string own;
         auto it = j.find("name");
-        if (it != j.end() && it->is_string() && !it->get<std::string>().empty()) {
+        if (it != j.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
             own = it->get<std::string>();
         } else {
             auto t = j.find("type");
@@ -281,9 +357,8 @@ private:
         Vec2 shadowOffset = Vec2(2.f, -2.f);
     };
 
-    TextStyle readTextStyle(const json& j, const std::string& path, TextHAlignment defaultH) const {
+    TextStyle readTextStyle(const json& j, const std::string& path) const {
         TextStyle s;
-        s.h = defaultH;
         string(j, "text", s.text, path);
         string(j, "font", s.font, path);
         number(j, "fontSize", s.fontSize, path);
@@ -343,203 +418,249 @@ private:
         }
     }
 
-    // --- one node -----------------------------------------------------------------------------------------
+    // --- the node kinds: one function each reads the kind's own fields (the common ones follow in
+    // applyCommon). `sizeFromContent` says the node's size comes from its image or text, not "size".
+    // A new kind is one function and one line of kinds() below.
+    // -----------------------------------------------------------------------------------------------
 
-    Node* createOfType(const std::string& type, const json& j, const std::string& path,
-                       bool& sizeFromContent) {
-        sizeFromContent = false;
-        if (type == "Node") {
-            return Node::create();
-        }
-        if (type == "Layer") {
-            return Layer::create();
-        }
-        if (type == "Button") {
-            auto* button = ui::Button::create();
-            std::string normal, pressed, disabled;
-            string(j, "normal", normal, path);
-            string(j, "pressed", pressed, path);
-            string(j, "disabled", disabled, path);
-            button->loadTextures(normal, pressed, disabled);
-            bool flag = true;
-            if (boolean(j, "enabled", flag, path)) {
-                button->setEnabled(flag);
+    struct Built {
+        Node* node = nullptr;
+        bool sizeFromContent = false;
+    };
+    using KindReader = Built (Reader::*)(const json& j, const std::string& path, int depth);
+    struct Kind {
+        const char* type;
+        KindReader read;
+    };
+
+    static const Kind* findKind(const std::string& type) {
+        static const Kind kinds[] = {
+            {"Node", &Reader::readNode},
+            {"Layer", &Reader::readLayer},
+            {"LayerColor", &Reader::readLayerColor},
+            {"Sprite", &Reader::readSprite},
+            {"Label", &Reader::readLabel},
+            {"BMFontLabel", &Reader::readBMFontLabel},
+            {"Text", &Reader::readText},
+            {"TextField", &Reader::readTextField},
+            {"Button", &Reader::readButton},
+            {"ClippingNode", &Reader::readClippingNode},
+            {"ParticleSystem", &Reader::readParticleSystem},
+        };
+        for (const Kind& kind : kinds) {
+            if (type == kind.type) {
+                return &kind;
             }
-            if (boolean(j, "bright", flag, path)) {
-                button->setBright(flag);
-            }
-            if (boolean(j, "touchEnabled", flag, path)) {
-                button->setTouchEnabled(flag);
-            }
-            if (boolean(j, "swallow", flag, path)) {
-                button->setSwallowTouches(flag);
-            }
-            float zoom = 0.f;
-            if (number(j, "zoom", zoom, path)) {
-                button->setPressedActionEnabled(zoom != 0.f);
-                button->setZoomScale(zoom);
-            }
-            sizeFromContent = button->hasNormalImage();
-            return button;
-        }
-        if (type == "Sprite") {
-            std::string image;
-            Sprite* sprite = nullptr;
-            if (string(j, "image", image, path) && !image.empty()) {
-                sprite = Sprite::create(image);
-                if (!sprite || !sprite->getTexture()) {
-                    KE_LOG_WARN("CSBLoader: %s: node '%s': image '%s' could not be loaded", source_.c_str(),
-                                path.c_str(), image.c_str());
-                } else {
-                    sizeFromContent = true;
-                }
-            }
-            if (!sprite) {
-                sprite = Sprite::create();
-            }
-            bool flag = false;
-            if (boolean(j, "flipX", flag, path)) {
-                sprite->setFlippedX(flag);
-            }
-            if (boolean(j, "flipY", flag, path)) {
-                sprite->setFlippedY(flag);
-            }
-            std::string blend;
-            if (string(j, "blend", blend, path)) {
-                if (blend == "additive") {
-                    sprite->setBlendMode(BlendMode::Additive);
-                } else if (blend == "normal") {
-                    sprite->setBlendMode(BlendMode::Normal);
-                } else {
-                    bad(path, "blend", "must be \"normal\" or \"additive\"");
-                }
-            }
-            return sprite;
-        }
-        if (type == "LayerColor") {
-            Color4B c(0, 0, 0, 255);
-            color(j, "color", c, path);
-            int alpha = c.a;
-            if (integer(j, "opacity", alpha, path)) {
-                alpha = std::clamp(alpha, 0, 255);
-            }
-            return LayerColor::create(Color4B(c.r, c.g, c.b, static_cast<uint8_t>(alpha)));
-        }
-        if (type == "Label" || type == "BMFontLabel") {
-            bool bm = type == "BMFontLabel";
-            TextStyle s = readTextStyle(j, path, bm ? TextHAlignment::LEFT : TextHAlignment::LEFT);
-            Label* label = nullptr;
-            if (bm) {
-                label = Label::createWithBMFont(s.font, s.text, s.h);
-                if (!label) {
-                    KE_LOG_WARN("CSBLoader: %s: node '%s': bitmap font '%s' could not be loaded",
-                                source_.c_str(), path.c_str(), s.font.c_str());
-                }
-            } else {
-                label = Label::createWithSystemFont(s.text, s.font, s.fontSize,
-                                                    Size(s.dimensions.x, s.dimensions.y), s.h, s.v);
-            }
-            if (!label) {
-                return nullptr;
-            }
-            styleLabel(label, s);
-            sizeFromContent = true;
-            return label;
-        }
-        if (type == "Text") {
-            TextStyle s = readTextStyle(j, path, TextHAlignment::LEFT);
-            auto* text = ui::Text::create(s.text, s.font, s.fontSize);
-            text->setTextHorizontalAlignment(s.h);
-            text->setTextVerticalAlignment(s.v);
-            if (s.dimensions != Vec2::ZERO) {
-                text->setTextAreaSize(Size(s.dimensions.x, s.dimensions.y));
-            }
-            text->setTextColor(s.color);
-            if (s.outline) {
-                text->enableOutline(s.outlineColor, s.outlineWidth);
-            }
-            if (s.shadow) {
-                text->enableShadow(s.shadowColor, Size(s.shadowOffset.x, s.shadowOffset.y));
-            }
-            bool flag = false;
-            if (boolean(j, "touchEnabled", flag, path)) {
-                text->setTouchEnabled(flag);
-            }
-            sizeFromContent = true;
-            return text;
-        }
-        if (type == "TextField") {
-            TextStyle s = readTextStyle(j, path, TextHAlignment::LEFT);
-            std::string placeholder;
-            string(j, "placeholder", placeholder, path);
-            auto* field = ui::TextField::create(placeholder, s.font, s.fontSize);
-            Vec2 size;
-            if (pair(j, "size", size, path)) {
-                field->setContentSize(Size(size.x, size.y));
-            }
-            field->setTextHorizontalAlignment(s.h);
-            field->setTextVerticalAlignment(s.v);
-            field->setTextColor(s.color);
-            Color4B pc;
-            if (color(j, "placeholderColor", pc, path)) {
-                field->setPlaceHolderColor(pc);
-            }
-            int maxLength = 0;
-            if (integer(j, "maxLength", maxLength, path)) {
-                field->setMaxLengthEnabled(maxLength > 0);
-                field->setMaxLength(std::max(0, maxLength));
-            }
-            if (!s.text.empty()) {
-                field->setString(s.text);
-            }
-            bool flag = true;
-            if (boolean(j, "enabled", flag, path)) {
-                field->setEnabled(flag);
-            }
-            return field;
-        }
-        if (type == "ClippingNode") {
-            ClippingNode* clip = ClippingNode::create();
-            if (const json* st = find(j, "stencil")) {
-                if (st->is_object()) {
-                    if (Node* stencil = build(*st, path + "/(stencil)")) {
-                        clip->setStencil(stencil);
-                    }
-                } else {
-                    bad(path, "stencil", "must be a node object");
-                }
-            }
-            float threshold = 1.f;
-            if (number(j, "alphaThreshold", threshold, path)) {
-                clip->setAlphaThreshold(threshold);
-            }
-            bool inverted = false;
-            if (boolean(j, "inverted", inverted, path)) {
-                clip->setInverted(inverted);
-            }
-            return clip;
-        }
-        if (type == "ParticleSystem") {
-            std::string file;
-            if (!string(j, "file", file, path) || file.empty()) {
-                KE_LOG_WARN(
-                    "CSBLoader: %s: node '%s': a ParticleSystem needs a \"file\"; built as a plain Node",
-                    source_.c_str(), path.c_str());
-                return Node::create();
-            }
-            Node* particles = ParticleSystem::create(file);
-            if (!particles) {
-                KE_LOG_WARN("CSBLoader: %s: node '%s': particle file '%s' could not be loaded; built as a "
-                            "plain Node",
-                            source_.c_str(), path.c_str(), file.c_str());
-                return Node::create();
-            }
-            return particles;
         }
         return nullptr;
     }
 
-    Node* build(const json& j, const std::string& path) {
+    Built readNode(const json&, const std::string&, int) { return {Node::create(), false}; }
+
+    Built readLayer(const json&, const std::string&, int) { return {Layer::create(), false}; }
+
+    Built readLayerColor(const json& j, const std::string& path, int) {
+        Color4B c(0, 0, 0, 255);
+        color(j, "color", c, path);
+        int alpha = c.a;
+        if (integer(j, "opacity", alpha, path)) {
+            alpha = std::clamp(alpha, 0, 255);
+        }
+        return {LayerColor::create(Color4B(c.r, c.g, c.b, static_cast<uint8_t>(alpha))), false};
+    }
+
+    Built readSprite(const json& j, const std::string& path, int) {
+        std::string image;
+        Sprite* sprite = nullptr;
+        bool sized = false;
+        if (string(j, "image", image, path) && !image.empty()) {
+            sprite = Sprite::create(image);
+            if (!sprite || !sprite->getTexture()) {
+                KE_LOG_WARN("CSBLoader: %s: node '%s': image '%s' could not be loaded", source_.c_str(),
+                            path.c_str(), image.c_str());
+            } else {
+                sized = true;
+            }
+        }
+        if (!sprite) {
+            sprite = Sprite::create();
+        }
+        bool flag = false;
+        if (boolean(j, "flipX", flag, path)) {
+            sprite->setFlippedX(flag);
+        }
+        if (boolean(j, "flipY", flag, path)) {
+            sprite->setFlippedY(flag);
+        }
+        std::string blend;
+        if (string(j, "blend", blend, path)) {
+            if (blend == "additive") {
+                sprite->setBlendMode(BlendMode::Additive);
+            } else if (blend == "normal") {
+                sprite->setBlendMode(BlendMode::Normal);
+            } else {
+                bad(path, "blend", "must be \"normal\" or \"additive\"");
+            }
+        }
+        return {sprite, sized};
+    }
+
+    Built readLabel(const json& j, const std::string& path, int) {
+        TextStyle s = readTextStyle(j, path);
+        Label* label = Label::createWithSystemFont(s.text, s.font, s.fontSize,
+                                                   Size(s.dimensions.x, s.dimensions.y), s.h, s.v);
+        if (!label) {
+            return {};
+        }
+        styleLabel(label, s);
+        return {label, true};
+    }
+
+    Built readBMFontLabel(const json& j, const std::string& path, int) {
+        TextStyle s = readTextStyle(j, path);
+        Label* label = Label::createWithBMFont(s.font, s.text, s.h);
+        if (!label) {
+            KE_LOG_WARN("CSBLoader: %s: node '%s': bitmap font '%s' could not be loaded", source_.c_str(),
+                        path.c_str(), s.font.c_str());
+            return {};
+        }
+        styleLabel(label, s);
+        return {label, true};
+    }
+
+    Built readText(const json& j, const std::string& path, int) {
+        TextStyle s = readTextStyle(j, path);
+        auto* text = ui::Text::create(s.text, s.font, s.fontSize);
+        text->setTextHorizontalAlignment(s.h);
+        text->setTextVerticalAlignment(s.v);
+        if (s.dimensions != Vec2::ZERO) {
+            text->setTextAreaSize(Size(s.dimensions.x, s.dimensions.y));
+        }
+        text->setTextColor(s.color);
+        if (s.outline) {
+            text->enableOutline(s.outlineColor, s.outlineWidth);
+        }
+        if (s.shadow) {
+            text->enableShadow(s.shadowColor, Size(s.shadowOffset.x, s.shadowOffset.y));
+        }
+        bool flag = false;
+        if (boolean(j, "touchEnabled", flag, path)) {
+            text->setTouchEnabled(flag);
+        }
+        return {text, true};
+    }
+
+    Built readTextField(const json& j, const std::string& path, int) {
+        TextStyle s = readTextStyle(j, path);
+        std::string placeholder;
+        string(j, "placeholder", placeholder, path);
+        auto* field = ui::TextField::create(placeholder, s.font, s.fontSize);
+        Vec2 size;
+        if (pair(j, "size", size, path)) {
+            field->setContentSize(Size(size.x, size.y));
+        }
+        field->setTextHorizontalAlignment(s.h);
+        field->setTextVerticalAlignment(s.v);
+        field->setTextColor(s.color);
+        Color4B pc;
+        if (color(j, "placeholderColor", pc, path)) {
+            field->setPlaceHolderColor(pc);
+        }
+        int maxLength = 0;
+        if (integer(j, "maxLength", maxLength, path)) {
+            field->setMaxLengthEnabled(maxLength > 0);
+            field->setMaxLength(std::max(0, maxLength));
+        }
+        if (!s.text.empty()) {
+            field->setString(s.text);
+        }
+        bool flag = true;
+        if (boolean(j, "enabled", flag, path)) {
+            field->setEnabled(flag);
+        }
+        return {field, false}; // "size" is its box
+    }
+
+    Built readButton(const json& j, const std::string& path, int) {
+        auto* button = ui::Button::create();
+        std::string normal, pressed, disabled;
+        string(j, "normal", normal, path);
+        string(j, "pressed", pressed, path);
+        string(j, "disabled", disabled, path);
+        button->loadTextures(normal, pressed, disabled);
+        bool flag = true;
+        if (boolean(j, "enabled", flag, path)) {
+            button->setEnabled(flag);
+        }
+        if (boolean(j, "bright", flag, path)) {
+            button->setBright(flag);
+        }
+        if (boolean(j, "touchEnabled", flag, path)) {
+            button->setTouchEnabled(flag);
+        }
+        if (boolean(j, "swallow", flag, path)) {
+            button->setSwallowTouches(flag);
+        }
+        float zoom = 0.f;
+        if (number(j, "zoom", zoom, path)) {
+            button->setPressedActionEnabled(zoom != 0.f);
+            button->setZoomScale(zoom);
+        }
+        return {button, button->hasNormalImage()};
+    }
+
+    Built readClippingNode(const json& j, const std::string& path, int depth) {
+        ClippingNode* clip = ClippingNode::create();
+        if (const json* st = find(j, "stencil")) {
+            if (!st->is_object()) {
+                bad(path, "stencil", "must be a node object");
+            } else if (depth >= CSBLoader::kMaxNodeDepth) {
+                tooDeep(path);
+            } else if (Node* stencil = build(*st, path + "/(stencil)", depth + 1)) {
+                clip->setStencil(stencil);
+            }
+        }
+        float threshold = 1.f;
+        if (number(j, "alphaThreshold", threshold, path)) {
+            clip->setAlphaThreshold(threshold);
+        }
+        bool inverted = false;
+        if (boolean(j, "inverted", inverted, path)) {
+            clip->setInverted(inverted);
+        }
+        return {clip, false};
+    }
+
+    Built readParticleSystem(const json& j, const std::string& path, int) {
+        std::string file;
+        if (!string(j, "file", file, path) || file.empty()) {
+            KE_LOG_WARN("CSBLoader: %s: node '%s': a ParticleSystem needs a \"file\"; built as a plain Node",
+                        source_.c_str(), path.c_str());
+            return {Node::create(), false};
+        }
+        Node* particles = ParticleSystem::create(file);
+        if (!particles) {
+            KE_LOG_WARN(
+                "CSBLoader: %s: node '%s': particle file '%s' could not be loaded; built as a plain Node",
+                source_.c_str(), path.c_str(), file.c_str());
+            return {Node::create(), false};
+        }
+        return {particles, false};
+    }
+
+    // --- one node and its subtree -------------------------------------------------------------------------
+
+    void tooDeep(const std::string& path) {
+        if (!reportedDepth_) {
+            reportedDepth_ = true;
+            KE_LOG_WARN("CSBLoader: %s: node '%s': nodes nested deeper than %d levels; what lies below is "
+                        "skipped",
+                        source_.c_str(), path.c_str(), CSBLoader::kMaxNodeDepth);
+        }
+    }
+
+    // `depth` counts nodes from the root (1).
+    Node* build(const json& j, const std::string& path, int depth) {
         std::string type = "Node";
         if (const json* t = find(j, "type")) {
             if (t->is_string()) {
@@ -548,39 +669,41 @@ private:
                 bad(path.empty() ? "root" : path, "type", "must be a string");
             }
         }
-        std::string name;
         std::string here = path;
         if (here.empty()) {
             auto it = j.find("name");
-            here = it != j.end() && it->is_string() && !it->get<std::string>().empty()
+            here = it != j.end() && it->is_string() && !it->get_ref<const std::string&>().empty()
                        ? it->get<std::string>()
                        : "root";
         }
-        bool sizeFromContent = false;
-        Node* node = createOfType(type, j, here, sizeFromContent);
-        if (!node) {
+        Built built;
+        if (const Kind* kind = findKind(type)) {
+            built = (this->*kind->read)(j, here, depth);
+        } else {
             KE_LOG_WARN("CSBLoader: %s: node '%s': unknown node type '%s'; built as a plain Node",
                         source_.c_str(), here.c_str(), type.c_str());
-            node = Node::create();
         }
-        applyCommon(node, j, here, sizeFromContent);
+        if (!built.node) {
+            built = {Node::create(), false};
+        }
+        Node* node = built.node;
+        applyCommon(node, j, here, built.sizeFromContent);
 
         if (const json* children = find(j, "children")) {
             if (!children->is_array()) {
                 bad(here, "children", "must be an array of nodes");
+            } else if (!children->empty() && depth >= CSBLoader::kMaxNodeDepth) {
+                tooDeep(here);
             } else {
                 for (std::size_t i = 0; i < children->size(); ++i) {
                     const json& c = (*children)[i];
-                    std::string cp = childPath(here, c, i);
                     if (!c.is_object()) {
                         KE_LOG_WARN("CSBLoader: %s: node '%s': child %zu is not a node object; skipped",
                                     source_.c_str(), here.c_str(), i);
                         continue;
                     }
-                    Node* child = build(c, cp);
-                    if (child) {
-                        node->addChild(child, child->getLocalZOrder());
-                    }
+                    Node* child = build(c, childPath(here, c, i), depth + 1);
+                    node->addChild(child, child->getLocalZOrder());
                 }
             }
         }
@@ -651,10 +774,13 @@ private:
     }
 
     std::string source_;
+    bool reportedDepth_ = false;
 };
 
 // --- timelines
 // ----------------------------------------------------------------------------------------------
+
+constexpr long long kMaxFrames = 10000000; // about two days at 60 frames a second
 
 bool propertyByName(const std::string& s, TimelineTrack::Property& p) {
     static const std::pair<const char*, TimelineTrack::Property> kNames[] = {
@@ -689,13 +815,7 @@ bool easeByName(const std::string& s, TimelineKey::Ease& e) {
 
 // One key's value for a property; false with `why` when it has the wrong shape.
 bool readKeyValue(TimelineTrack::Property p, const json& v, TimelineKey& key, const char*& why) {
-    auto num = [](const json& x, float& out) {
-        if (!x.is_number()) {
-            return false;
-        }
-        out = x.get<float>();
-        return std::isfinite(out);
-    };
+    const auto num = toFloat;
     switch (p) {
     case TimelineTrack::Property::Position:
     case TimelineTrack::Property::Anchor:
@@ -757,16 +877,18 @@ std::shared_ptr<TimelineData> readTimeline(const json& doc, const std::string& s
         return data;
     }
     if (auto f = t.find("fps"); f != t.end()) {
-        if (f->is_number() && f->get<double>() > 0 && f->get<double>() <= 1000) {
-            data->fps = f->get<float>();
+        float fps = 0.f;
+        if (toFloat(*f, fps) && fps > 0.f && fps <= 1000.f) {
+            data->fps = fps;
         } else {
             warn(": field 'fps'", "must be a number above 0");
         }
     }
     bool haveDuration = false;
     if (auto d = t.find("duration"); d != t.end()) {
-        if (d->is_number_integer() && d->get<long long>() >= 0 && d->get<long long>() <= 10000000) {
-            data->duration = d->get<int>();
+        long long frames = 0;
+        if (toInteger(*d, 0, kMaxFrames, frames)) {
+            data->duration = static_cast<int>(frames);
             haveDuration = true;
         } else {
             warn(": field 'duration'", "must be a whole number of frames, 0 or more");
@@ -818,11 +940,11 @@ std::shared_ptr<TimelineData> readTimeline(const json& doc, const std::string& s
             }
             TimelineKey key;
             auto fr = kj.find("frame");
-            if (fr == kj.end() || !fr->is_number() || !(fr->get<double>() >= 0) || fr->get<double>() > 1e7) {
+            if (fr == kj.end() || !toFloat(*fr, key.frame) || !(key.frame >= 0.f) ||
+                key.frame > static_cast<float>(kMaxFrames)) {
                 warn(kwhere + ": field 'frame'", "must be a frame number, 0 or more");
                 continue;
             }
-            key.frame = fr->get<float>();
             auto val = kj.find("value");
             const char* why = "is missing";
             if (val == kj.end() || !readKeyValue(track.property, *val, key, why)) {
@@ -855,6 +977,32 @@ Timeline* makeTimeline(const json& doc, const std::string& source, bool loop) {
     return timeline;
 }
 
+// Reading a parsed document is checked field by field; should anything still throw (memory running out
+// on a huge file), the file gives no object and says why instead of taking the game down.
+template <typename Make> auto guarded(const std::string& source, Make&& make) -> decltype(make()) {
+    try {
+        return make();
+    } catch (const std::exception& e) {
+        KE_LOG_ERROR("CSBLoader: %s: layout could not be read: %s", source.c_str(),
+                     exceptionReason(e.what(), false).c_str());
+        return nullptr;
+    }
+}
+
+Node* buildTree(const json& doc, const std::string& source, bool withTimeline, bool loop) {
+    return guarded(source, [&]() -> Node* {
+        Node* root = Reader(source).buildRoot(doc);
+        if (root && withTimeline) {
+            root->runAction(makeTimeline(doc, source, loop));
+        }
+        return root;
+    });
+}
+
+Timeline* buildTimeline(const json& doc, const std::string& source, bool loop) {
+    return guarded(source, [&] { return makeTimeline(doc, source, loop); });
+}
+
 } // namespace
 
 Node* CSBLoader::createNodeFromFile(const char* path) {
@@ -862,7 +1010,7 @@ Node* CSBLoader::createNodeFromFile(const char* path) {
     if (!loadDocument(path, doc)) {
         return nullptr;
     }
-    return Reader(path).buildRoot(doc);
+    return buildTree(doc, path, false, false);
 }
 
 Timeline* CSBLoader::createTimeLineFromFile(const char* path, bool loop) {
@@ -870,7 +1018,7 @@ Timeline* CSBLoader::createTimeLineFromFile(const char* path, bool loop) {
     if (!loadDocument(path, doc)) {
         return nullptr;
     }
-    return makeTimeline(doc, path, loop);
+    return buildTimeline(doc, path, loop);
 }
 
 Node* CSBLoader::createNodeWithTimeLineFromFile(const char* path, bool loop) {
@@ -878,11 +1026,7 @@ Node* CSBLoader::createNodeWithTimeLineFromFile(const char* path, bool loop) {
     if (!loadDocument(path, doc)) {
         return nullptr;
     }
-    Node* root = Reader(path).buildRoot(doc);
-    if (root) {
-        root->runAction(makeTimeline(doc, path, loop));
-    }
-    return root;
+    return buildTree(doc, path, true, loop);
 }
 
 Node* CSBLoader::createNodeFromString(const std::string& text, const std::string& source) {
@@ -890,7 +1034,7 @@ Node* CSBLoader::createNodeFromString(const std::string& text, const std::string
     if (!parseDocument(text, source, doc)) {
         return nullptr;
     }
-    return Reader(source).buildRoot(doc);
+    return buildTree(doc, source, false, false);
 }
 
 Timeline* CSBLoader::createTimeLineFromString(const std::string& text, const std::string& source, bool loop) {
@@ -898,7 +1042,7 @@ Timeline* CSBLoader::createTimeLineFromString(const std::string& text, const std
     if (!parseDocument(text, source, doc)) {
         return nullptr;
     }
-    return makeTimeline(doc, source, loop);
+    return buildTimeline(doc, source, loop);
 }
 
 bool CSBLoader::checkFile(const char* path) {

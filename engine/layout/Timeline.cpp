@@ -1,4 +1,4 @@
-#include "io/layout/Timeline.h"
+#include "layout/Timeline.h"
 
 #include "base/Log.h"
 #include "scene/Node.h"
