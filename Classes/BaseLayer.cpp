@@ -1,0 +1,133 @@
+#include "BaseLayer.h"
+
+#include "Kobal_Sqlite.h"
+#include "LocalizationReader.h"
+#include "ThirdPartyManager.h"
+#include "TitleLayer.h"
+#include "action/Actions.h"
+#include "base/Log.h"
+#include "input/EventDispatcher.h"
+#include "input/EventListener.h"
+#include "render/TextureCache.h"
+#include "scene/Director.h"
+
+BaseLayer::~BaseLayer() {
+    if (touchListener) {
+        ke::Director::getInstance()->getEventDispatcher()->removeEventListener(touchListener);
+        touchListener->release();
+    }
+}
+
+bool BaseLayer::init() {
+    if (!ke::Layer::init()) {
+        return false;
+    }
+    setTag(TAG);
+    titleLayer = TitleLayer::create();
+    if (!titleLayer) {
+        return false;
+    }
+    titleLayer->setIsInMainMenu(false);
+    addChild(titleLayer, TITLE_Z_ORDER);
+    return true;
+}
+
+void BaseLayer::onEnterTransitionDidFinish() {
+    ke::Layer::onEnterTransitionDidFinish();
+    if (!touchListener || !touchListener->isRegistered()) {
+        if (touchListener) {
+            touchListener->release();
+        }
+        touchListener = ke::EventListenerTouchOneByOne::create();
+        touchListener->retain();
+        touchListener->setSwallowTouches(false);
+        touchListener->onTouchBegan = [this](ke::Touch* touch, ke::Event* event) {
+            return onTouchBegan(touch, event);
+        };
+        touchListener->onTouchMoved = [this](ke::Touch* touch, ke::Event* event) {
+            onTouchMoved(touch, event);
+        };
+        touchListener->onTouchEnded = [this](ke::Touch* touch, ke::Event* event) {
+            onTouchEnded(touch, event);
+        };
+        ke::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+            touchListener, this);
+    }
+    schedule(&BaseLayer::updateThirdPartyEventQueue);
+    continueUpdateAdTouchTime();
+}
+
+void BaseLayer::onExit() {
+    ke::Layer::onExit();
+    unschedule(&BaseLayer::updateThirdPartyEventQueue);
+    ke::TextureCache::getInstance()->removeUnusedTextures();
+}
+
+bool BaseLayer::onTouchBegan(ke::Touch* touch, ke::Event* event) {
+    if (titleLayer) {
+        titleLayer->onTouchBegan(touch, event);
+    }
+    return true;
+}
+
+void BaseLayer::onTouchMoved(ke::Touch* touch, ke::Event* event) {
+    if (titleLayer) {
+        titleLayer->onTouchMoved(touch, event);
+    }
+}
+
+void BaseLayer::onTouchEnded(ke::Touch* touch, ke::Event* event) {
+    if (titleLayer) {
+        titleLayer->onTouchEnded(touch, event);
+    }
+}
+
+bool BaseLayer::updateDailyBonus(float /*dt*/) {
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    if (record->bonusRemainTime < 1) {
+        return false;
+    }
+    record->bonusRemainTime -= 1;
+    return record->bonusRemainTime == 0;
+}
+
+void BaseLayer::updateAdTouchTime(float /*dt*/) {
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    record->canTouchAdRemainTime -= static_cast<int>(AD_TOUCH_STEP);
+    if (record->canTouchAdRemainTime < 0) {
+        record->canTouchAdRemainTime = 0;
+        stopUpdateAdTouchTime();
+    }
+    record->saveUserData();
+}
+
+void BaseLayer::stopUpdateAdTouchTime() {
+    ke::log("stopUpdateAdTouchTime");
+    unschedule(&BaseLayer::updateAdTouchTime);
+}
+
+void BaseLayer::continueUpdateAdTouchTime() {
+    ke::log("continueUpdateAdTouchTime");
+    if (Kobal_Sqlite::getInstance()->canTouchAdRemainTime > 0) {
+        schedule(&BaseLayer::updateAdTouchTime, AD_TOUCH_STEP);
+    }
+}
+
+void BaseLayer::updateThirdPartyEventQueue(float /*dt*/) {
+    ThirdPartyManager* bridge = ThirdPartyManager::getInstance();
+    if (bridge->isCoinQueueHasEvent()) {
+        ke::log("coin queue has event");
+        bridge->releaseCoinQueue();
+    }
+}
+
+void BaseLayer::showWinCongratulations(int win, bool isMegaWin) {
+    if (win < BIG_WIN_MIN) {
+        return;
+    }
+    (void)isMegaWin;
+}
+
+void BaseLayer::hideWinCongratulations() {
+    megaWinLayer = nullptr;
+}

@@ -1,0 +1,69 @@
+// The base of the full-screen screens: the lobby and the four machines.
+//
+// A screen carries the tag 111 (the host bridge finds the running screen by it) and owns its title bar at
+// z 3, to which it hands every touch. While it is entered it pays out the host's coin events every frame
+// and runs down the advertisement cool-down of the free-coins gift in steps of 5 s. It also keeps the
+// lobby's timed-bonus countdown for the screen that calls updateDailyBonus once a second, and shows the
+// big-win pop-up for 4.5 s (mega wins post a news message too). When it leaves, the textures nothing uses
+// any more are freed.
+//
+// Derived screens zero their fields in create(), set gameKind in their initialisation and call the base
+// versions of the handlers they override.
+#pragma once
+
+#include "GameData.h"
+#include "scene/Scene.h"
+
+namespace ke {
+class Event;
+class EventListenerTouchOneByOne;
+class Touch;
+} // namespace ke
+
+class MegaWinLayer;
+class TitleLayer;
+
+class BaseLayer : public ke::Layer {
+public:
+    static constexpr int TAG = 111;
+    static constexpr int TITLE_Z_ORDER = 3;
+    static constexpr int MEGA_WIN_Z_ORDER = 3;
+    static constexpr float AD_TOUCH_STEP = 5.0f; // seconds per step of the advertisement cool-down
+    static constexpr float WIN_SHOW_TIME = 4.5f; // life of the big-win pop-up
+    static constexpr int BIG_WIN_MIN = 101;      // smallest win that opens the big-win pop-up
+
+    ~BaseLayer() override;
+
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+    bool init() override;
+    virtual bool onTouchBegan(ke::Touch* touch, ke::Event* event);
+    virtual void onTouchMoved(ke::Touch* touch, ke::Event* event);
+    virtual void onTouchEnded(ke::Touch* touch, ke::Event* event);
+
+    // The lobby's timed-bonus countdown, one call a second: false while bonusRemainTime is already below
+    // 1; otherwise it counts one down and answers whether it has just reached 0. The caller saves.
+    virtual bool updateDailyBonus(float dt);
+    // One step of the advertisement cool-down (every 5 s while scheduled).
+    virtual void updateAdTouchTime(float dt);
+    virtual void stopUpdateAdTouchTime();
+    // Starts the cool-down timer when canTouchAdRemainTime is above 0.
+    virtual void continueUpdateAdTouchTime();
+    // Pays out the host's queued coin events; runs every frame while the screen is entered.
+    virtual void updateThirdPartyEventQueue(float dt);
+    // Shows the big-win pop-up for wins above 100; a mega win also posts a news message.
+    virtual void showWinCongratulations(int win, bool isMegaWin);
+    virtual void hideWinCongratulations();
+
+    const char* getTypeName() const override { return "BaseLayer"; }
+
+    KIND_GAME gameKind = GAME_HAPPYSLOT;
+    MegaWinLayer* megaWinLayer = nullptr; // a child of this screen while shown
+    TitleLayer* titleLayer = nullptr;     // a child of this screen
+
+protected:
+    BaseLayer() = default;
+
+private:
+    ke::EventListenerTouchOneByOne* touchListener = nullptr; // registered while entered
+};
