@@ -3,7 +3,6 @@
 #include "scene/Node.h"
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include "render/Sprite.h"
@@ -14,18 +13,6 @@
 namespace SceneQuery {
 
 namespace {
-
-std::vector<std::string> splitPath(const std::string& path) {
-    std::vector<std::string> parts;
-    std::stringstream in(path);
-    std::string part;
-    while (std::getline(in, part, '/')) {
-        if (!part.empty()) {
-            parts.push_back(part);
-        }
-    }
-    return parts;
-}
 
 bool matchesPath(const ke::Node* node, const std::vector<std::string>& parts) {
     const ke::Node* n = node;
@@ -88,9 +75,27 @@ nlohmann::json describe(const ke::Node* node) {
 
 } // namespace
 
+bool splitPath(const std::string& path, std::vector<std::string>& parts) {
+    parts.clear();
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t slash = path.find('/', from);
+        std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        if (part.empty()) {
+            parts.clear();
+            return false;
+        }
+        parts.push_back(std::move(part));
+        if (slash == std::string::npos) {
+            return true;
+        }
+        from = slash + 1;
+    }
+}
+
 ke::Node* findTopmostVisible(ke::Node* root, const std::string& path) {
-    std::vector<std::string> parts = splitPath(path);
-    if (!root || parts.empty()) {
+    std::vector<std::string> parts;
+    if (!root || !splitPath(path, parts)) {
         return nullptr;
     }
     ke::Node* found = nullptr;

@@ -4,6 +4,7 @@
 #include "base/Geometry.h"
 
 #include <string>
+#include <vector>
 
 namespace ke {
 class Node;
@@ -11,9 +12,13 @@ class Node;
 
 namespace SceneQuery {
 
+// Splits a name path ("panel/button_start") into its names. False, with `parts` empty, when a part is empty:
+// a leading, trailing or doubled '/', or no name at all.
+bool splitPath(const std::string& path, std::vector<std::string>& parts);
+
 // The topmost (drawn last) node whose name path ends with `path` ("button_start" or
 // "panel/button_start": a node named button_start whose parent is named panel) and that is visible
-// together with all its ancestors. nullptr when none matches.
+// together with all its ancestors. nullptr when none matches or the path is malformed (see splitPath).
 ke::Node* findTopmostVisible(ke::Node* root, const std::string& path);
 
 // The middle of the node's content box, in world (design) coordinates.

@@ -1,6 +1,7 @@
 // Scripted play: each step against a small scene on the virtual clock, and the errors that stop a run.
 #include "ScriptRunner.h"
 #include "EngineTest.h"
+#include "SceneQuery.h"
 #include "input/EventDispatcher.h"
 #include "input/EventListener.h"
 #include "input/Touch.h"
@@ -9,6 +10,15 @@
 #include "ui/TextField.h"
 
 #include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +69,11 @@ TEST_F(ScriptRunnerTest, TapByNameHitsTheTopmostVisibleNodeAndPathsNarrowTheChoi
 
     EXPECT_EQ(script.runText("# a comment\n\ntap button_hidden\n", "taps.txt"), 2);
     EXPECT_EQ(script.error(), "taps.txt:3: no visible node named 'button_hidden' to tap");
+
+    // A path with an empty part names nothing, rather than the path without it.
+    for (const char* path : {"lobby//button_ok", "lobby/button_ok/", "/button_ok", "/", ""}) {
+        EXPECT_EQ(SceneQuery::findTopmostVisible(scene, path), nullptr) << path;
+    }
 }
 
 TEST_F(ScriptRunnerTest, BadStepsStopTheRunWithTheirLineNumber) {
@@ -149,6 +164,229 @@ TEST_F(ScriptRunnerTest, DumpWritesTheSceneTreeWithBoxesTextsAndImages) {
     EXPECT_EQ(p["box"], nlohmann::json::array({50.0, 60.0, 200.0, 100.0}));
     EXPECT_EQ(p["children"][0]["name"], "input");
     EXPECT_EQ(p["children"][0]["text"], "");
+}
+
+// Malformed lines, each placed as line 3 after a step and a comment: the run stops there with the line's
+// number, before the step on line 1 has let any time pass.
+TEST_F(ScriptRunnerTest, MalformedLinesStopTheRunAtTheirLineBeforeAnyStepRuns) {
+    const std::string wait = "wait needs one number of seconds, e.g. 'wait 1.5'";
+    const std::string tap = "tap needs a point 'tap X Y' or a node name 'tap NAME'";
+    const std::string drag = "drag needs 'drag X1 Y1 X2 Y2 SECONDS'";
+    const std::string day = " is longer than one virtual day (86400 s), the longest a step may take";
+    const std::string outside = " is outside the coordinate range -10000 to 10000";
+    const std::string emptyPart = " has an empty part (a leading, trailing or doubled '/')";
+    struct Case {
+        std::string line;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        // Seconds: plain decimals from 0 to one virtual day, nothing after them.
+        {"wait 4e7", wait + ": '4e7'" + day},
+        {"wait 1e10", wait + ": '1e10'" + day},
+        {"wait 86400.5", wait + ": '86400.5'" + day},
+        {"wait -1", wait + ": '-1' is negative"},
+        {"wait 1e400", wait + ": '1e400' is out of range"},
+        {"wait nan", wait + ": 'nan' is not a number"},
+        {"wait inf", wait + ": 'inf' is not a number"},
+        {"wait -inf", wait + ": '-inf' is not a number"},
+        {"wait 0x10", wait + ": '0x10' is not a number"},
+        {"wait 1.5x", wait + ": '1.5x' is not a number"},
+        {"wait 1,5", wait + ": '1,5' is not a number"},
+        {"wait 1e", wait + ": '1e' is not a number"},
+        {std::string("wait 1\0junk", 11), "the line holds a NUL byte"},
+        {std::string("wait 1\0", 7), "the line holds a NUL byte"},
+        {"wait", wait},
+        {"wait 1 2", wait},
+        // Points: two numbers within the coordinate range; names: no empty part.
+        {"tap 1e10 5", tap + ": '1e10'" + outside},
+        {"tap 5 -10000.5", tap + ": '-10000.5'" + outside},
+        {"tap 5 nan", tap + ": 'nan' is not a number"},
+        {"tap panel/", tap + ": 'panel/'" + emptyPart},
+        {"tap /panel", tap + ": '/panel'" + emptyPart},
+        {"tap panel//button_ok", tap + ": 'panel//button_ok'" + emptyPart},
+        {"tap /", tap + ": '/'" + emptyPart},
+        {"drag 0 0 10 10 1e10", drag + ": '1e10'" + day},
+        {"drag 0 0 10 10 -0.5", drag + ": '-0.5' is negative"},
+        {"drag 0 0 -20000 10 1", drag + ": '-20000'" + outside},
+        {"drag 0 0 10 10 inf", drag + ": 'inf' is not a number"},
+        {"drag 0 0 10 10 1 2", drag},
+        // Other steps.
+        {"type", "type needs the text to type, e.g. 'type Lee'"},
+        {"type \t ", "type needs the text to type, e.g. 'type Lee'"},
+        {"key\tescape now", "unknown key 'escape' (known: back, backspace)"},
+        {"\x1b[2Jwait 1",
+         "unknown step '\\x1b[2Jwait' (steps: wait, tap, drag, key, type, shot, dump, quit)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string out = dir->file("early.json");
+        ScriptRunner script = makeRunner();
+        double before = Director::getInstance()->getTotalTime();
+        EXPECT_EQ(script.runText("dump " + out + "\n# then\n" + c.line + "\nwait 1\n", "s.txt"), 2);
+        EXPECT_EQ(script.error(), "s.txt:3: " + c.reason);
+        EXPECT_EQ(Director::getInstance()->getTotalTime(), before);
+        EXPECT_NE(::access(out.c_str(), F_OK), 0) << "the dump on line 1 ran";
+    }
+
+    // The longest wait and drag, and the edges of the coordinate range, are accepted.
+    std::vector<ScriptRunner::Step> steps;
+    std::string error;
+    ASSERT_TRUE(ScriptRunner::parse("wait 86400\nwait 0\ndrag -10000 10000 1e4 -1e4 86400\ntap -0 2.5e3\n",
+                                    "edge.txt", steps, error))
+        << error;
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].numbers, (std::vector<double>{86400}));
+    EXPECT_EQ(steps[2].numbers, (std::vector<double>{-10000, 10000, 10000, -10000, 86400}));
+    EXPECT_EQ(steps[3].line, 4);
+}
+
+// Form feeds, vertical tabs and the like make a blank line, and separate words like spaces do.
+TEST_F(ScriptRunnerTest, LinesOfAnyWhiteSpaceAreBlank) {
+    ScriptRunner script = makeRunner();
+    double before = Director::getInstance()->getTotalTime();
+    EXPECT_EQ(script.runText("\f\n\v\n \t\r\n\f\v \nwait\f0.5\v\r\n\v", "blank.txt"), 0) << script.error();
+    EXPECT_NEAR(Director::getInstance()->getTotalTime() - before, 0.5, 0.02);
+    EXPECT_EQ(script.runText("\f\nbogus\n", "blank.txt"), 2);
+    EXPECT_EQ(script.error().rfind("blank.txt:2: unknown step 'bogus'", 0), 0u) << script.error();
+}
+
+TEST_F(ScriptRunnerTest, ScriptFilesThatCannotBeReadAreRefused) {
+    ScriptRunner script = makeRunner();
+    EXPECT_EQ(script.runFile(dir->path()), 2);
+    EXPECT_EQ(script.error(), dir->path() + ": cannot read the script: it is a directory");
+    EXPECT_EQ(script.runFile(""), 2);
+    EXPECT_EQ(script.error(), "no script to run: the file name is empty");
+    kt::writeFile(dir->file("plain.txt"), "wait 0.1\n");
+    EXPECT_EQ(script.runFile(dir->file("plain.txt/steps.txt")), 2);
+    EXPECT_EQ(script.error(), dir->file("plain.txt/steps.txt") + ": cannot open the script: Not a directory");
+
+    kt::writeFile(dir->file("bad.txt"), "wait 0.1\nwait 1e10\n");
+    EXPECT_EQ(script.runFile(dir->file("bad.txt")), 2);
+    EXPECT_EQ(script.error().rfind(dir->file("bad.txt") + ":2: wait needs", 0), 0u) << script.error();
+    EXPECT_EQ(script.runFile(dir->file("plain.txt")), 0) << script.error();
+    EXPECT_EQ(script.error(), "");
+}
+
+// What is in a folder, but for the names given.
+std::set<std::string> folderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") {
+                names.insert(name);
+            }
+        }
+        ::closedir(d);
+    }
+    return names;
+}
+
+mode_t kindAt(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// shot and dump never replace or write into anything but a regular file, and leave nothing behind.
+TEST_F(ScriptRunnerTest, ShotAndDumpRefuseEverythingButNewAndRegularFiles) {
+    std::string fifo = dir->file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader on the FIFO, so a writer that wrongly opens it does not block the test but is seen.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::mkdir(dir->file("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("/dev/null", dir->file("to-null").c_str()), 0);
+    ASSERT_EQ(::symlink(dir->file("folder").c_str(), dir->file("to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink(dir->file("gone").c_str(), dir->file("to-nothing").c_str()), 0);
+    const std::set<std::string> before = folderEntries(dir->path());
+
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {fifo, "it is a FIFO, not a regular file"},
+        {dir->file("folder"), "it is a directory, not a regular file"},
+        {dir->file("folder/"), "it is a directory, not a regular file"},
+        {"/dev/null", "it is a character device, not a regular file"},
+        {dir->file("to-null"), "it is a symbolic link to a character device, not to a regular file"},
+        {dir->file("to-folder"), "it is a symbolic link to a directory, not to a regular file"},
+        {dir->file("to-nothing"), "it is a symbolic link to nothing"},
+        {dir->file("nowhere/scene.json"), "there is no folder " + dir->file("nowhere") + " to write into"},
+        {dir->file(std::string(300, 'n')), "File name too long"},
+    };
+    for (const char* step : {"shot", "dump"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(step) + " " + c.path);
+            mode_t kind = kindAt(c.path);
+            ScriptRunner script = makeRunner();
+            EXPECT_EQ(script.runText(std::string(step) + " " + c.path + "\n", "w.txt"), 2);
+            EXPECT_EQ(script.error(),
+                      "w.txt:1: " + std::string(step) + " " + c.path + " failed: " + c.reason);
+            EXPECT_EQ(kindAt(c.path), kind);
+        }
+    }
+    EXPECT_EQ(shots, std::vector<std::string>{}) << "the screenshot was asked for a refused path";
+    EXPECT_EQ(folderEntries(dir->path()), before);
+    EXPECT_EQ(folderEntries(dir->file("folder")), std::set<std::string>{});
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the FIFO";
+    ::close(reader);
+}
+
+TEST_F(ScriptRunnerTest, DumpReplacesARegularFileWholeAndWritesThroughALinkToOne) {
+    std::string kept = dir->file("kept.json");
+    kt::writeFile(kept, std::string(100000, 'x'));
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    std::string real = dir->file("real.json");
+    kt::writeFile(real, "old");
+    ASSERT_EQ(::symlink(real.c_str(), dir->file("link.json").c_str()), 0);
+    ASSERT_EQ(::symlink(real.c_str(), dir->file("link.png").c_str()), 0);
+
+    ScriptRunner script = makeRunner();
+    ASSERT_EQ(script.runText("dump " + kept + "\ndump " + dir->file("link.json") + "\nshot " +
+                                 dir->file("link.png") + "\nshot " + dir->file("new.png") + "\n",
+                             "w.txt"),
+              0)
+        << script.error();
+    EXPECT_EQ(nlohmann::json::parse(kt::readFile(kept))["type"], "Scene"); // no tail of the old content
+    struct stat st {};
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(kindAt(dir->file("link.json")), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(nlohmann::json::parse(kt::readFile(real))["type"], "Scene");
+
+    char* resolved = ::realpath(real.c_str(), nullptr);
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_EQ(shots, (std::vector<std::string>{resolved, dir->file("new.png")}));
+    std::free(resolved);
+    EXPECT_EQ(folderEntries(dir->path()),
+              (std::set<std::string>{"kept.json", "real.json", "link.json", "link.png"}));
+}
+
+TEST_F(ScriptRunnerTest, AFailedDumpSaysWhyAndLeavesTheOldFileAsItWas) {
+    std::string out = dir->file("scene.json");
+    kt::writeFile(out, "old\n");
+    for (int i = 0; i < 50; ++i) {
+        scene->addChild(Node::create()); // a dump well beyond the size allowed below
+    }
+
+    // Files may grow to 64 bytes only, as if the disk filled up during the write.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ScriptRunner script = makeRunner();
+    int status = script.runText("dump " + out + "\n", "d.txt");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(script.error(), "d.txt:1: dump " + out + " failed: cannot write: File too large");
+    EXPECT_EQ(kt::readFile(out), "old\n");
+    EXPECT_EQ(folderEntries(dir->path()), std::set<std::string>{"scene.json"});
 }
 
 } // namespace
