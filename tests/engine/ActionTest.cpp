@@ -112,6 +112,79 @@ TEST_F(ActionTest, SequenceRunsInstantStepsAtTheRightMomentAndHandsOverLeftoverT
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
+struct LeftoverCase {
+    const char* name;
+    std::function<Action*()> make;
+    float frameSeconds;
+    int frames;
+    Vec2 position; // where the node is after those frames
+    float rotation;
+    unsigned int running; // actions still running
+};
+
+TEST_F(ActionTest, SpawnHandsTheTimeLeftOverPastItsLongestActionToWhatFollowsIt) {
+    const std::vector<LeftoverCase> cases = {
+        // The spawn ends at 0.5 s in the second frame of 0.4 s; the move after it already has 0.3 s.
+        {"sequence: spawn, then a move",
+         [] {
+             return Sequence::create(
+                 Spawn::create(MoveBy::create(0.5f, Vec2(10, 0)), RotateBy::create(0.3f, 90.f)),
+                 MoveBy::create(1.f, Vec2(0, 100)));
+         },
+         0.4f, 2, Vec2(10, 30), 90.f, 1u},
+        // A spawn of instants takes no time: the whole frame goes to the move.
+        {"sequence: spawn of instants, then a move",
+         [] {
+             return Sequence::create(Spawn::create(Show::create(), CallFunc::create([] {})),
+                                     MoveBy::create(1.f, Vec2(0, 100)));
+         },
+         0.25f, 1, Vec2(0, 25), 0.f, 1u},
+        // 0.1 s of the first move, 0.4 s to the spawn (done at 0.3 s by its delay), 0.1 s to the last move.
+        {"sequence: move, spawn, move in one frame",
+         [] {
+             return Sequence::create(
+                 MoveBy::create(0.1f, Vec2(1, 0)),
+                 Spawn::create(MoveBy::create(0.2f, Vec2(0, 10)), DelayTime::create(0.3f)),
+                 MoveBy::create(0.5f, Vec2(100, 0)));
+         },
+         0.5f, 1, Vec2(21, 10), 0.f, 1u},
+        // Each round of 0.25 s hands 0.15 s of a 0.4 s frame to the next round.
+        {"repeat of a spawn, one frame",
+         [] {
+             return Repeat::create(
+                 Spawn::create(MoveBy::create(0.25f, Vec2(4, 0)), RotateBy::create(0.1f, 90.f)), 3);
+         },
+         0.4f, 1, Vec2(6.4f, 0), 180.f, 1u},
+        {"repeat of a spawn, to its end",
+         [] {
+             return Repeat::create(
+                 Spawn::create(MoveBy::create(0.25f, Vec2(4, 0)), RotateBy::create(0.1f, 90.f)), 3);
+         },
+         0.4f, 2, Vec2(12, 0), 270.f, 0u},
+        // 0.07 s a round does not divide the 1/60 s frame: 2380 whole rounds in 10000 frames, and the move
+        // of the 2381st is done.
+        {"repeat forever of a spawn, 10000 frames",
+         [] {
+             return RepeatForever::create(
+                 Spawn::create(MoveBy::create(0.03f, Vec2(1, 0)), DelayTime::create(0.07f)));
+         },
+         1.f / 60.f, 10000, Vec2(2381, 0), 0.f, 1u},
+    };
+    for (const LeftoverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        node->stopAllActions();
+        node->setPosition(0, 0);
+        node->setRotation(0.f);
+        run.setFrameSeconds(c.frameSeconds);
+        node->runAction(c.make());
+        step(c.frames);
+        EXPECT_NEAR(node->getPositionX(), c.position.x, 1e-3f);
+        EXPECT_NEAR(node->getPositionY(), c.position.y, 1e-3f);
+        EXPECT_NEAR(node->getRotation(), c.rotation, 1e-3f);
+        EXPECT_EQ(node->getNumberOfRunningActions(), c.running);
+    }
+}
+
 TEST_F(ActionTest, RepeatForeverSequenceDoesNotDriftOver10000Frames) {
     // 0.07 s per loop does not divide the 1/60 s frame: without hand-over, every loop would lose time.
     int loops = 0;
