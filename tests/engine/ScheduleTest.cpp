@@ -3,7 +3,10 @@
 #include "scene/Director.h"
 
 #include <atomic>
+#include <climits>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -112,6 +115,53 @@ TEST_F(ScheduleTest, RemovingWithoutCleanupPausesAndReaddingResumes) {
     step(3);
     EXPECT_EQ(ticker->ticks.size(), 3u);
     ticker->release();
+}
+
+// A node whose per-frame update says who it is.
+class Updater : public Node {
+public:
+    static Updater* create(std::vector<std::string>* heard) {
+        auto* u = createRef<Updater>();
+        u->heard_ = heard;
+        return u;
+    }
+    void update(float) override { heard_->push_back(getName()); }
+
+private:
+    std::vector<std::string>* heard_ = nullptr;
+};
+
+struct UpdateOrderCase {
+    const char* name;
+    std::vector<std::pair<std::string, int>> scheduled; // name and priority, in scheduling order
+    std::vector<std::string> order;                     // the order the updates run in every frame
+};
+
+TEST_F(ScheduleTest, PerFrameUpdatesRunByPriorityLowestFirstAndEqualPrioritiesInSchedulingOrder) {
+    const std::vector<UpdateOrderCase> cases = {
+        {"one priority", {{"a", 0}, {"b", 0}, {"c", 0}}, {"a", "b", "c"}},
+        {"distinct priorities", {{"p5", 5}, {"m1", -1}, {"z", 0}, {"m10", -10}}, {"m10", "m1", "z", "p5"}},
+        {"ties among distinct priorities",
+         {{"a1", 1}, {"b-1", -1}, {"c1", 1}, {"d-1", -1}, {"e0", 0}, {"f-1", -1}},
+         {"b-1", "d-1", "f-1", "e0", "a1", "c1"}},
+        {"the extremes", {{"max", INT_MAX}, {"zero", 0}, {"min", INT_MIN}}, {"min", "zero", "max"}},
+    };
+    for (const UpdateOrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        std::vector<std::string> heard;
+        for (const auto& [name, priority] : c.scheduled) {
+            Updater* u = Updater::create(&heard);
+            u->setName(name);
+            scene->addChild(u);
+            u->scheduleUpdateWithPriority(priority);
+        }
+        step();
+        EXPECT_EQ(heard, c.order);
+        heard.clear();
+        step();
+        EXPECT_EQ(heard, c.order) << "the second frame";
+    }
 }
 
 TEST_F(ScheduleTest, TasksFromOtherThreadsRunOnTheMainThreadAtTheStartOfTheNextFrame) {
