@@ -44,6 +44,80 @@ TEST_F(InputTest, TheNodeDrawnOnTopHearsFirstAndASwallowingClaimStopsTheTouch) {
     EXPECT_EQ(heard, (std::vector<std::string>{"button:began", "popup:began", "popup:ended"}));
 }
 
+struct ListenerSpec {
+    std::string who;
+    const char* node; // "top" or "bottom" (scene-graph priority), or nullptr for a fixed priority
+    int priority = 0; // the fixed priority
+};
+
+struct ListenerOrderCase {
+    const char* name;
+    std::vector<ListenerSpec> added; // in the order they are added
+    std::vector<std::string> heard;  // who hears the touch, in order
+};
+
+TEST_F(InputTest, ListenersOfOneNodeHearNewestFirstBetweenNegativeAndPositiveFixedPriorities) {
+    // Two nodes: "top" is drawn over "bottom". Every listener claims the touch and none swallows.
+    const std::vector<ListenerOrderCase> cases = {
+        {"two of one node", {{"first", "bottom"}, {"second", "bottom"}}, {"second", "first"}},
+        {"three of one node among two nodes",
+         {{"b1", "bottom"}, {"t1", "top"}, {"b2", "bottom"}, {"t2", "top"}, {"b3", "bottom"}},
+         {"t2", "t1", "b3", "b2", "b1"}},
+        {"fixed priorities around the scene graph",
+         {{"p1", nullptr, 1},
+          {"bottom1", "bottom"},
+          {"m1", nullptr, -1},
+          {"top1", "top"},
+          {"p9", nullptr, 9},
+          {"m9", nullptr, -9},
+          {"bottom2", "bottom"}},
+         {"m9", "m1", "top1", "bottom2", "bottom1", "p1", "p9"}},
+    };
+    auto* dispatcher = Director::getInstance()->getEventDispatcher();
+    for (const ListenerOrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dispatcher->removeAllEventListeners();
+        scene->removeAllChildren();
+        Node* bottom = Node::create();
+        Node* top = Node::create();
+        scene->addChild(bottom, 0);
+        scene->addChild(top, 1);
+        for (const ListenerSpec& spec : c.added) {
+            if (spec.node) {
+                listen(std::string(spec.node) == "top" ? top : bottom, spec.who, true, false);
+            } else {
+                auto* l = EventListenerTouchOneByOne::create();
+                const std::string who = spec.who;
+                l->onTouchBegan = [this, who](Touch*, Event*) {
+                    heard.push_back(who + ":began");
+                    return true;
+                };
+                l->onTouchEnded = [this, who](Touch*, Event*) { heard.push_back(who + ":ended"); };
+                dispatcher->addEventListenerWithFixedPriority(l, spec.priority);
+            }
+        }
+        heard.clear();
+        run.tap(Vec2(10, 10));
+        std::vector<std::string> expected;
+        for (const char* phase : {":began", ":ended"}) {
+            for (const std::string& who : c.heard) {
+                expected.push_back(who + phase);
+            }
+        }
+        EXPECT_EQ(heard, expected);
+    }
+
+    // What the order means for a swallowing claim: a node's newer listener keeps the touch from its older.
+    dispatcher->removeAllEventListeners();
+    Node* panel = Node::create();
+    scene->addChild(panel, 2);
+    listen(panel, "older", true, true);
+    listen(panel, "newer", true, true);
+    heard.clear();
+    run.tap(Vec2(10, 10));
+    EXPECT_EQ(heard, (std::vector<std::string>{"newer:began", "newer:ended"}));
+}
+
 TEST_F(InputTest, NonSwallowingListenersAllReceiveTheTouchTheyClaimed) {
     Node* a = Node::create();
     Node* b = Node::create();
