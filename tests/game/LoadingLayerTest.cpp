@@ -4,6 +4,7 @@
 #include "EngineTest.h"
 #include "GameApplication.h"
 #include "Kobal_Sqlite.h"
+#include "LocalizationReader.h"
 #include "RecordingHost.h"
 #include "audio/AudioPlayer.h"
 #include "audio/RecordingAudioBackend.h"
@@ -11,6 +12,7 @@
 #include "io/UserDefault.h"
 #include "platform/GLView.h"
 #include "platform/Host.h"
+#include "render/Sprite.h"
 #include "scene/Director.h"
 #include "ui/Text.h"
 
@@ -33,7 +35,6 @@ protected:
         kt::EngineTest::SetUp();
         Director::getInstance()->reset(); // the game runs its own first scene
         FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});
-        Kobal_Sqlite::resetForTests();
         auto backend = std::make_unique<RecordingAudioBackend>();
         audio = backend.get();
         AudioPlayer::setBackend(std::move(backend));
@@ -43,6 +44,14 @@ protected:
             nextScreen->setName("next screen");
             return nextScreen;
         });
+        launch();
+    }
+
+    // Launches the game from the start; the host answers the language question with `chinese`.
+    void launch(bool chinese = false) {
+        Director::getInstance()->reset();
+        Kobal_Sqlite::resetForTests();
+        host->systemChinese = chinese;
         ASSERT_TRUE(run.launch(app));
         Scene* first = Director::getInstance()->getRunningScene();
         ASSERT_NE(first, nullptr);
@@ -128,6 +137,58 @@ TEST_F(LoadingLayerTest, StartsTheServicesPlaysTheCoinSoundSeventyTimesAndMarksT
     for (const auto& call : audio->calls()) {
         if (call.op == "playEffect") {
             EXPECT_FALSE(call.loop);
+        }
+    }
+}
+
+// Every node of the loading screen in one language: named "..._ch" / "..._en", or a sprite showing an image
+// "..._chi.png" / "..._eng.png"; with whether the player sees it (it and all its parents visible).
+struct LanguageNode {
+    std::string name;
+    bool chinese;
+    bool seen;
+};
+
+void collectLanguageNodes(const Node* node, bool parentsVisible, std::vector<LanguageNode>& out) {
+    const bool seen = parentsVisible && node->isVisible();
+    auto endsWith = [](const std::string& s, const std::string& tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    const std::string& name = node->getName();
+    const auto* sprite = dynamic_cast<const Sprite*>(node);
+    const std::string image = sprite ? sprite->getImagePath() : "";
+    if (endsWith(name, "_ch") || endsWith(image, "_chi.png")) {
+        out.push_back({name + " " + image, true, seen});
+    } else if (endsWith(name, "_en") || endsWith(image, "_eng.png")) {
+        out.push_back({name + " " + image, false, seen});
+    }
+    for (const Node* child : node->getChildren()) {
+        collectLanguageNodes(child, seen, out);
+    }
+}
+
+TEST_F(LoadingLayerTest, ShowsOnlyTheCaptionsAndPicturesOfTheHostsLanguage) {
+    for (bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        launch(chinese);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(LocalizationReader::getInstance()->language, chinese ? LOCALIZATION_CH : LOCALIZATION_EN);
+        std::vector<LanguageNode> nodes;
+        collectLanguageNodes(loading, true, nodes);
+        int shown = 0, hidden = 0;
+        for (const LanguageNode& n : nodes) {
+            EXPECT_EQ(n.seen, n.chinese == chinese) << n.name;
+            (n.seen ? shown : hidden) += 1;
+        }
+        // The layout has a logo and a caption in each language.
+        EXPECT_GE(shown, 2);
+        EXPECT_GE(hidden, 2);
+        // Still so once the coins fly.
+        advance(1.0);
+        nodes.clear();
+        collectLanguageNodes(loading, true, nodes);
+        for (const LanguageNode& n : nodes) {
+            EXPECT_EQ(n.seen, n.chinese == chinese) << n.name << " after a second";
         }
     }
 }
