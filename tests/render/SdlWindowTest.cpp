@@ -29,6 +29,7 @@ public:
     std::vector<std::string> touches;
     std::vector<std::string> keys;
     int endAfterFrames = -1;
+    std::vector<unsigned int> endFrames; // the director's frame count each time the ending timer ran
 
     void initGLContextAttrs() override {
         calls.push_back("attrs");
@@ -69,6 +70,7 @@ public:
         if (endAfterFrames >= 0) {
             scene->schedule(
                 [this](float) {
+                    endFrames.push_back(Director::getInstance()->getTotalFrames());
                     if (--endAfterFrames <= 0) {
                         Director::getInstance()->end();
                     }
@@ -245,7 +247,8 @@ TEST_F(SdlWindowTest, CloseOrDirectorEndStopsTheLoop) {
     ending.endAfterFrames = 3;
     SdlRunner second;
     EXPECT_EQ(second.run(ending), 0);
-    EXPECT_GE(Director::getInstance()->getTotalFrames(), 0u);
+    // Three frames ran, the third asked for the end, and no frame came after it.
+    EXPECT_EQ(ending.endFrames, (std::vector<unsigned int>{1, 2, 3}));
     EXPECT_EQ(Director::getInstance()->getOpenGLView(), nullptr);
 }
 
