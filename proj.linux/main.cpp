@@ -1,7 +1,9 @@
 // kobal-slots: the desktop program. Plays the game in a window, or headless on a virtual clock, optionally
 // driven by a script (see the README).
+#include "DataDirLock.h"
 #include "DesktopHost.h"
 #include "DesktopOverlay.h"
+#include "ProgramOptions.h"
 #include "ScriptRunner.h"
 #include "StartEntry.h"
 #include "audio/AudioPlayer.h"
@@ -11,12 +13,14 @@
 #include "platform/Application.h"
 #include "platform/HeadlessRunner.h"
 #include "platform/OffscreenGL.h"
+#include "platform/QuitSignal.h"
 #include "platform/sdl/SdlGLView.h"
 #include "platform/sdl/SdlRunner.h"
 #include "render/Image.h"
 #include "render/TextureCache.h"
 #include "scene/Director.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,88 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Options {
-    bool headless = false;
-    std::string script;
-    std::string dataDir;
-    std::string lang;
-    std::string resources;
-    double seconds = -1; // headless without a script: how long to run
-    bool mute = false;
-};
-
-void usage(FILE* out) {
-    std::fprintf(out,
-                 "Usage: kobal-slots [options]\n"
-                 "  --headless           run without a window on a virtual clock (offscreen rendering)\n"
-                 "  --script FILE        run the steps of FILE (implies --headless); see the README\n"
-                 "  --seconds S          headless without a script: run S seconds of game time (default 10)\n"
-                 "  --data-dir DIR       where the save and preferences live (default: the XDG data dir)\n"
-                 "  --lang zh|en         interface language (default: from the locale)\n"
-                 "  --resources DIR      the built Resources/ folder (default: found beside the program)\n"
-                 "  --mute               no sound device\n"
-                 "  --help               this text\n");
-}
-
-bool parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "kobal-slots: %s needs a value\n", a.c_str());
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--script") {
-            if (!value(o.script)) {
-                return false;
-            }
-            o.headless = true;
-        } else if (a == "--data-dir") {
-            if (!value(o.dataDir)) {
-                return false;
-            }
-        } else if (a == "--lang") {
-            if (!value(o.lang)) {
-                return false;
-            }
-            if (o.lang != "zh" && o.lang != "en") {
-                std::fprintf(stderr, "kobal-slots: --lang takes zh or en, not '%s'\n", o.lang.c_str());
-                return false;
-            }
-        } else if (a == "--resources") {
-            if (!value(o.resources)) {
-                return false;
-            }
-        } else if (a == "--seconds") {
-            if (!value(v)) {
-                return false;
-            }
-            char* end = nullptr;
-            o.seconds = std::strtod(v.c_str(), &end);
-            if (!end || *end || o.seconds < 0) {
-                std::fprintf(stderr, "kobal-slots: --seconds takes a number of seconds\n");
-                return false;
-            }
-        } else if (a == "--mute") {
-            o.mute = true;
-        } else if (a == "--help" || a == "-h") {
-            usage(stdout);
-            std::exit(0);
-        } else {
-            std::fprintf(stderr, "kobal-slots: unknown option '%s'\n", a.c_str());
-            usage(stderr);
-            return false;
-        }
-    }
-    return true;
-}
 
 bool isDir(const std::string& p) {
     struct stat st {};
@@ -132,8 +54,10 @@ std::string findResources(const std::string& given) {
     return KOBAL_BUILD_RESOURCES_DIR;
 }
 
-// Headless: the virtual clock, drawing offscreen when GL can be had without a display.
-int runHeadless(ke::Application& app, const Options& o) {
+// Headless: the virtual clock, drawing offscreen when GL can be had without a display. Only the frames
+// something looks at are drawn (a 'shot' step, a screen capture), so a long run goes at the speed of the
+// simulation.
+int runHeadless(ke::Application& app, const ProgramOptions& o) {
     std::unique_ptr<ke::OffscreenGL> gl = ke::OffscreenGL::create(640, 1136);
     if (gl) {
         gl->install();
@@ -141,6 +65,7 @@ int runHeadless(ke::Application& app, const Options& o) {
         ke::logAt(ke::LogLevel::Warning, "main", "no offscreen GL: nothing is drawn and 'shot' steps fail");
     }
     ke::HeadlessRunner runner;
+    runner.setFrameDrawing(ke::Director::FrameDrawing::WhenAsked);
     int status = 0;
     if (!runner.launch(app)) {
         std::fprintf(stderr, "kobal-slots: the game did not start\n");
@@ -149,16 +74,23 @@ int runHeadless(ke::Application& app, const Options& o) {
         ScriptRunner::Screenshot shot;
         if (gl) {
             shot = [&gl](const std::string& path, std::string& whyNot) {
+                // The frame as the game stands now, whether or not the last frame was drawn.
+                if (!ke::Director::getInstance()->drawFrame()) {
+                    whyNot = "there is no scene to draw";
+                    return false;
+                }
                 return ke::writePNG(path, gl->readPixels(), whyNot);
             };
         }
+        ke::logAt(ke::LogLevel::Info, "main", "headless: running the script %s", o.script.c_str());
         ScriptRunner script(runner, shot);
         status = script.runFile(o.script);
         if (status != 0) {
             std::fprintf(stderr, "kobal-slots: %s\n", script.error().c_str());
         }
     } else {
-        runner.advance(o.seconds >= 0 ? o.seconds : 10.0);
+        ke::logAt(ke::LogLevel::Info, "main", "headless: running %g s of game time", o.seconds);
+        runner.advance(o.seconds);
     }
     ke::Director::getInstance()->reset();
     ke::TextureCache::getInstance()->removeAllTextures(); // while the GL context still exists
@@ -174,17 +106,12 @@ const char* const kHeadlessHint =
 
 // In a window: SDL with a GL context, the mouse as the finger, Escape as the back key.
 int runWindow(ke::Application& app) {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
-        std::fputs(kHeadlessHint, stderr);
-        return 1;
-    }
     DesktopOverlay::install(*DesktopHost::getInstance()); // advertisement and purchase stand-ins on screen
     ke::SdlGLView::installAsFactory();
     ke::SdlRunner runner;
     int status = runner.run(app);
     if (status != 0 && !runner.getView()) {
+        std::fprintf(stderr, "kobal-slots: %s\n", ke::SdlGLView::getLastError().c_str());
         std::fputs(kHeadlessHint, stderr);
     }
     return status;
@@ -193,8 +120,22 @@ int runWindow(ke::Application& app) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    if (!parse(argc, argv, o)) {
+    ke::QuitSignal::install(); // before SDL starts, so the signals stay ours
+    ProgramOptions o;
+    std::string error;
+    if (!o.parse(argc, argv, error)) {
+        std::fprintf(stderr, "kobal-slots: %s\n", error.c_str());
+        if (error.rfind("unknown option", 0) == 0) {
+            std::fputs(programUsage(), stderr);
+        }
+        return 2;
+    }
+    if (o.help) {
+        std::fputs(programUsage(), stdout);
+        return 0;
+    }
+    if (!o.check(std::getenv("KOBAL_DATA_DIR"), error)) {
+        std::fprintf(stderr, "kobal-slots: %s\n", error.c_str());
         return 2;
     }
     ke::FileUtils* files = ke::FileUtils::getInstance();
@@ -211,6 +152,30 @@ int main(int argc, char** argv) {
         files->setWritablePath(o.dataDir);
     }
 
+    // A window needs a display; without one, say so before anything is opened or started.
+    if (!o.headless) {
+        if (std::string why; !ke::SdlGLView::initVideo(why)) {
+            std::fprintf(stderr, "kobal-slots: %s\n", why.c_str());
+            std::fputs(kHeadlessHint, stderr);
+            return 1;
+        }
+    }
+
+    std::string dataDir = files->getWritablePath();
+    std::unique_ptr<DataDirLock> lock;
+    switch (DataDirLock::acquire(dataDir, lock, error)) {
+    case DataDirLock::Result::Held:
+        break;
+    case DataDirLock::Result::Busy:
+        std::fprintf(stderr, "kobal-slots: %s; end it first, or give this one another --data-dir\n",
+                     error.c_str());
+        return 1;
+    case DataDirLock::Result::Unavailable:
+        ke::logAt(ke::LogLevel::Warning, "main", "%s; a second copy of the game would not be noticed",
+                  error.c_str());
+        break;
+    }
+
     DesktopHost* host = DesktopHost::install();
     if (!o.lang.empty()) {
         host->setLanguage(o.lang);
@@ -224,5 +189,10 @@ int main(int argc, char** argv) {
 
     kobal_app_init(nullptr, nullptr);
     ke::Application* app = ke::Application::getInstance();
-    return o.headless ? runHeadless(*app, o) : runWindow(*app);
+    int status = o.headless ? runHeadless(*app, o) : runWindow(*app);
+    if (int signal = ke::QuitSignal::received()) {
+        ke::logAt(ke::LogLevel::Info, "main", "stopped by signal %d (%s)", signal, strsignal(signal));
+        return 128 + signal;
+    }
+    return status;
 }

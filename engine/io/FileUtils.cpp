@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -29,7 +30,7 @@ bool isRegularFile(const std::string& path) {
 
 std::string defaultWritablePath() {
     if (const char* dir = std::getenv("KOBAL_DATA_DIR"); dir && *dir) {
-        return withSlash(dir);
+        return withSlash(FileUtils::absolutePath(dir));
     }
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
         return withSlash(xdg) + "kobal-slots/";
@@ -96,7 +97,20 @@ std::string FileUtils::getWritablePath() const {
 }
 
 void FileUtils::setWritablePath(const std::string& path) {
-    writablePath_ = withSlash(path);
+    writablePath_ = path.empty() ? std::string() : withSlash(absolutePath(path));
+}
+
+std::string FileUtils::absolutePath(const std::string& path) {
+    if (path.empty()) {
+        return path;
+    }
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        KE_LOG_ERROR("cannot make %s an absolute path: %s", path.c_str(), error.message().c_str());
+        return path;
+    }
+    return absolute.lexically_normal().string();
 }
 
 bool FileUtils::isDirectoryExist(const std::string& path) const {

@@ -3,7 +3,9 @@
 // Content is found through an ordered list of search paths (the built Resources/ folder first).
 // The writable directory holds everything the game saves; on Linux it is the XDG data directory
 // ($XDG_DATA_HOME/kobal-slots/, else ~/.local/share/kobal-slots/), overridden by the environment
-// variable KOBAL_DATA_DIR or by setWritablePath (the program's --data-dir option).
+// variable KOBAL_DATA_DIR or by setWritablePath (the program's --data-dir option). It is always an
+// absolute path (a relative one is taken from the current directory when it is set), so the player's files
+// are never looked up through the content search paths.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +28,12 @@ public:
     std::string fullPathForFilename(const std::string& filename) const;
     bool isFileExist(const std::string& filename) const;
 
-    // Always ends with '/'. Created on first use.
+    // Always absolute and ends with '/'. Created on first use.
     std::string getWritablePath() const;
+    // A relative path is made absolute from the current directory; "" goes back to the default.
     void setWritablePath(const std::string& path);
+    // `path` made absolute from the current directory and normalised ("a/./b/../c" is "<cwd>/a/c").
+    static std::string absolutePath(const std::string& path);
 
     bool isDirectoryExist(const std::string& path) const;
     // Creates the directory and its missing parents; true when it exists afterwards.

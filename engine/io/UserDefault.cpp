@@ -4,7 +4,10 @@
 #include "io/FileUtils.h"
 #include "io/SAXParser.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace ke {
 
@@ -14,7 +17,12 @@ namespace {
 class PreferenceReader : public SAXDelegator {
 public:
     explicit PreferenceReader(std::map<std::string, bool>& out) : out_(out) {}
+    // The root element's name ("" before the first element).
+    const std::string& root() const { return root_; }
     void startElement(void*, const char* name, const char** atts) override {
+        if (root_.empty()) {
+            root_ = name;
+        }
         inBool_ = std::strcmp(name, "bool") == 0;
         key_.clear();
         text_.clear();
@@ -38,6 +46,7 @@ public:
 
 private:
     std::map<std::string, bool>& out_;
+    std::string root_;
     bool inBool_ = false;
     std::string key_;
     std::string text_;
@@ -77,24 +86,83 @@ std::string UserDefault::getFilePath() const {
     return FileUtils::getInstance()->getWritablePath() + "UserDefault.xml";
 }
 
+namespace {
+
+// Reads the whole file. False with the reason when it is there but cannot be read; a missing file reads as
+// empty.
+bool readPreferenceFile(const std::string& path, std::string& text, std::string& why) {
+    text.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return true; // no preferences saved yet
+        }
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        why = std::strerror(errno);
+        return false;
+    }
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        text.append(buffer, n);
+    }
+    bool failed = std::ferror(f) != 0;
+    int error = errno;
+    std::fclose(f);
+    if (failed) {
+        why = std::strerror(error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void UserDefault::ensureLoaded() {
     if (loaded_) {
         return;
     }
     loaded_ = true;
+    unreadable_ = false;
+    refusalLogged_ = false;
     bools_.clear();
     std::string path = getFilePath();
-    FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe) {
-        return; // no preferences saved yet
+    std::string text;
+    std::string why;
+    if (!readPreferenceFile(path, text, why)) {
+        unreadable_ = true;
+    } else if (text.empty()) {
+        return; // nothing saved yet
+    } else {
+        PreferenceReader reader(bools_);
+        SAXParser parser;
+        parser.setDelegator(&reader);
+        if (!parser.parse(text.data(), text.size(), path)) {
+            unreadable_ = true;
+            why = "not well-formed XML, see the XML error";
+        } else if (reader.root() != "preferences") {
+            unreadable_ = true;
+            why = "its root element is <" + reader.root() + ">, not <preferences>";
+        }
     }
-    std::fclose(probe);
-    PreferenceReader reader(bools_);
-    SAXParser parser;
-    parser.setDelegator(&reader);
-    if (!parser.parse(path)) {
-        KE_LOG_WARN("preferences in %s could not be read; starting from defaults", path.c_str());
+    if (unreadable_) {
+        KE_LOG_ERROR("preferences in %s could not be read (%s): %zu read, the rest are defaults; the file is "
+                     "left as it is",
+                     path.c_str(), why.c_str(), bools_.size());
     }
+}
+
+bool UserDefault::isWritable() {
+    ensureLoaded();
+    return !unreadable_;
 }
 
 bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) {
@@ -111,6 +179,15 @@ void UserDefault::setBoolForKey(const std::string& key, bool value) {
 
 bool UserDefault::flush() {
     ensureLoaded();
+    if (unreadable_) {
+        if (!refusalLogged_) {
+            refusalLogged_ = true;
+            KE_LOG_ERROR("preferences not saved: %s could not be read at start and is left as it is; changes "
+                         "are kept until the game ends",
+                         getFilePath().c_str());
+        }
+        return false;
+    }
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n";
     for (const auto& [key, value] : bools_) {
         xml += "  <bool key=\"" + escapeXml(key) + "\">" + (value ? "true" : "false") + "</bool>\n";
@@ -121,6 +198,8 @@ bool UserDefault::flush() {
 
 void UserDefault::reload() {
     loaded_ = false;
+    unreadable_ = false;
+    refusalLogged_ = false;
     bools_.clear();
 }
 

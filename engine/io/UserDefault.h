@@ -1,5 +1,10 @@
 // io: the user-preference store. Booleans by key, kept in "UserDefault.xml" in the writable
 // directory and written through on every change, so they survive a restart.
+//
+// A file that is there but cannot be read as preferences (unreadable, malformed, cut short, or some other
+// document) is never overwritten: it is logged once with its path and the reason, the store keeps what it
+// could read (else the defaults) in memory, and changes stay in memory, the first refused write logged.
+// A missing or empty file is a store with nothing saved yet.
 #pragma once
 
 #include <map>
@@ -13,8 +18,11 @@ public:
 
     bool getBoolForKey(const std::string& key, bool defaultValue = false);
     void setBoolForKey(const std::string& key, bool value);
-    // Writes the store now (setBoolForKey already does).
+    // Writes the store now (setBoolForKey already does). False when it cannot be written, or must not be
+    // because the file on disk could not be read.
     bool flush();
+    // Whether the store may write its file: false while the file on disk could not be read.
+    bool isWritable();
 
     std::string getFilePath() const;
     // Forgets what was read, so the next access reads the file again (after the writable path changed,
@@ -26,6 +34,8 @@ private:
     void ensureLoaded();
 
     bool loaded_ = false;
+    bool unreadable_ = false;    // the file on disk could not be read: it must stay as it is
+    bool refusalLogged_ = false; // the first refused write has been logged
     std::map<std::string, bool> bools_;
 };
 

@@ -1,10 +1,11 @@
 #include "platform/HeadlessRunner.h"
 
+#include "base/Log.h"
 #include "input/EventDispatcher.h"
 #include "input/TouchInput.h"
 #include "platform/Application.h"
 #include "platform/GLView.h"
-#include "scene/Director.h"
+#include "platform/QuitSignal.h"
 
 #include <cmath>
 
@@ -22,19 +23,36 @@ bool HeadlessRunner::launch(Application& app) {
     return app.applicationDidFinishLaunching();
 }
 
+bool HeadlessRunner::isStopped() const {
+    return QuitSignal::received() != 0;
+}
+
+bool HeadlessRunner::stepOne() {
+    if (isStopped()) {
+        Director::getInstance()->end();
+        return false;
+    }
+    Director::getInstance()->mainLoop(dt_, drawing_);
+    time_ += dt_;
+    return true;
+}
+
 void HeadlessRunner::step(int frames) {
-    for (int i = 0; i < frames; ++i) {
-        Director::getInstance()->mainLoop(dt_);
-        time_ += dt_;
+    for (int i = 0; i < frames && stepOne(); ++i) {
     }
 }
 
 void HeadlessRunner::advance(double seconds) {
+    if (!std::isfinite(seconds)) {
+        KE_LOG_ERROR("HeadlessRunner: cannot advance by %f seconds", seconds);
+        return;
+    }
     if (seconds <= 0) {
         return;
     }
-    auto frames = static_cast<int>(std::ceil(seconds / dt_ - 1e-6));
-    step(frames);
+    double frames = std::ceil(seconds / dt_ - 1e-6);
+    for (double i = 0; i < frames && stepOne(); ++i) {
+    }
 }
 
 void HeadlessRunner::touchDown(const Vec2& location, int id) {

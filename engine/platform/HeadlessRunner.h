@@ -1,10 +1,15 @@
 // platform: runs the engine without a window on a virtual clock: fixed frames of dt seconds, as fast as the
 // machine allows, with touches and keys injected in design coordinates. Tests use it and the program
 // offers it as --headless.
+//
+// It draws every frame unless told to draw only the frames something looks at (setFrameDrawing, see
+// Director): the program's headless runs do, so long runs go at the speed of the simulation.
+// A quit signal (QuitSignal) ends the run: no frame is stepped after it, and the director is asked to end.
 #pragma once
 
 #include "base/Geometry.h"
 #include "input/Event.h"
+#include "scene/Director.h"
 
 namespace ke {
 
@@ -21,9 +26,15 @@ public:
     float getFrameSeconds() const { return dt_; }
     void setFrameSeconds(float dt) { dt_ = dt; }
 
+    void setFrameDrawing(Director::FrameDrawing drawing) { drawing_ = drawing; }
+    Director::FrameDrawing getFrameDrawing() const { return drawing_; }
+
     void step(int frames = 1);
-    // Steps whole frames until at least `seconds` of virtual time have passed.
+    // Steps whole frames until at least `seconds` of virtual time have passed. Nothing happens for a time
+    // that is not a finite number (logged) or not positive.
     void advance(double seconds);
+    // A quit signal ended the run.
+    bool isStopped() const;
     // Virtual time stepped by this runner.
     double time() const { return time_; }
 
@@ -45,7 +56,10 @@ public:
     void enterForeground();
 
 private:
+    bool stepOne();
+
     float dt_;
+    Director::FrameDrawing drawing_ = Director::FrameDrawing::EveryFrame;
     double time_ = 0;
     Application* app_ = nullptr;
 };

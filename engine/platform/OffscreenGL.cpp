@@ -212,6 +212,10 @@ void OffscreenGL::install() {
 Image OffscreenGL::readPixels() {
     Image image;
     makeCurrent();
+    Director* director = Director::getInstance();
+    if (renderer_ && director->getRenderer() == renderer_.get() && !director->isDrawnUpToDate()) {
+        director->drawFrame(); // frames ran undrawn (drawing only when asked): draw the one being read
+    }
     if (renderer_) {
         renderer_->readFramePixels(image);
     }

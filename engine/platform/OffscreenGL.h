@@ -31,7 +31,9 @@ public:
 
     // Sets this renderer as the director's (until destroyed, or until another is set).
     void install();
-    // The framebuffer's pixels, rows top first.
+    // The framebuffer's pixels, rows top first. While this is the director's renderer, frames that ran
+    // undrawn (a headless run drawing only what is looked at) are made up for: the scene as it stands is
+    // drawn first.
     Image readPixels();
 
     struct Egl;

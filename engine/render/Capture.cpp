@@ -53,6 +53,7 @@ void captureScreen(CaptureCallback afterCaptured, const std::string& filename) {
     Request request{std::move(afterCaptured), resolvePath(filename)};
     if (director->getRenderer()) {
         pending().push_back(std::move(request));
+        director->requestDraw(); // a headless run that draws only when asked draws the next frame
         return;
     }
     // Nobody is drawing: unless a renderer turns up before the next frame, nothing will serve the request.
@@ -61,6 +62,7 @@ void captureScreen(CaptureCallback afterCaptured, const std::string& filename) {
     director->getScheduler()->performFunctionInMainThread([shared]() {
         if (Director::getInstance()->getRenderer()) {
             pending().push_back(std::move(*shared));
+            Director::getInstance()->requestDraw(); // this frame, which is about to be simulated
             return;
         }
         KE_LOG_WARN("captureScreen: no renderer is drawing; '%s' not written", shared->path.c_str());

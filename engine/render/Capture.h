@@ -1,7 +1,8 @@
 // render: screen capture to a PNG file.
 //
-// captureScreen() asks for the next drawn frame: at the end of that frame the backend reads its pixels, the
-// PNG is written, and the callback runs once, on the main thread, with success and the file's full path.
+// captureScreen() asks for the next frame to be drawn (a headless run that draws only the frames something
+// looks at draws it too): at the end of that frame the backend reads its pixels, the PNG is written, and
+// the callback runs once, on the main thread, with success and the file's full path.
 // A relative file name goes into the writable directory; an absolute path is used as it is. When no
 // renderer is drawing (a headless run without GL), the capture fails at the start of the next frame (a
 // director reset before then drops it uncalled, with the rest of the main-thread tasks).

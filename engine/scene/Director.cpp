@@ -88,17 +88,29 @@ void Director::setNextScene() {
     next->onEnterTransitionDidFinish();
 }
 
-void Director::mainLoop(float dt) {
-    scheduler_->runFunctionsToBePerformed();
+bool Director::drawFrame() {
+    if (!renderer_ || !runningScene_) {
+        return false;
+    }
+    drawRequested_ = false;
+    renderer_->beginFrame();
+    runningScene_->visit(renderer_, AffineTransform::IDENTITY);
+    renderer_->endFrame();
+    drawnUpToDate_ = true;
+    return true;
+}
+
+void Director::mainLoop(float dt, FrameDrawing drawing) {
+    scheduler_->runFunctionsToBePerformed(); // a task may ask for this frame to be drawn (a capture)
     if (animating_) {
         totalTime_ += dt;
         ++totalFrames_;
         actionManager_->update(dt);
         scheduler_->update(dt);
-        if (renderer_ && runningScene_) {
-            renderer_->beginFrame();
-            runningScene_->visit(renderer_, AffineTransform::IDENTITY);
-            renderer_->endFrame();
+        if (drawing == FrameDrawing::EveryFrame || drawRequested_) {
+            drawFrame();
+        } else {
+            drawnUpToDate_ = false;
         }
     }
     if (nextScene_) {
@@ -124,6 +136,8 @@ void Director::reset() {
     totalFrames_ = 0;
     animating_ = true;
     endRequested_ = false;
+    drawRequested_ = false;
+    drawnUpToDate_ = false;
     displayStats_ = false;
     animationInterval_ = 1.0 / 60.0;
 }

@@ -4,6 +4,11 @@
 // scheduler advances (actions first, then per-frame updates, then timers) and the scene is drawn; then a
 // pending scene replacement takes effect (the old scene leaves and is released) and the autorelease pool
 // is drained. stopAnimation() stops scheduling and drawing until startAnimation().
+//
+// Drawing: a window draws every frame. A headless run draws only the frames something looks at
+// (FrameDrawing::WhenAsked): the frame is simulated all the same (tasks, actions, updates, timers, input,
+// scene replacement) but drawn only when a draw was asked for (requestDraw(), which a screen capture
+// does); drawFrame() draws the scene as it stands, for a screenshot or a pixel read.
 #pragma once
 
 #include "base/Geometry.h"
@@ -41,8 +46,17 @@ public:
     void end() { endRequested_ = true; }
     bool isEndRequested() const { return endRequested_; }
 
+    enum class FrameDrawing { EveryFrame, WhenAsked };
     // One frame of dt seconds.
-    void mainLoop(float dt);
+    void mainLoop(float dt, FrameDrawing drawing = FrameDrawing::EveryFrame);
+    // The next frame is drawn whatever its FrameDrawing.
+    void requestDraw() { drawRequested_ = true; }
+    bool isDrawRequested() const { return drawRequested_; }
+    // Draws the running scene as it stands now, with no time passing. False when there is no renderer or
+    // no running scene.
+    bool drawFrame();
+    // Whether the last frame drawn shows the scene as it stands: false once a frame has run undrawn.
+    bool isDrawnUpToDate() const { return drawnUpToDate_; }
     unsigned int getTotalFrames() const { return totalFrames_; }
     // Time the scheduler has advanced, in seconds (the virtual clock of headless runs).
     double getTotalTime() const { return totalTime_; }
@@ -85,6 +99,8 @@ private:
     bool displayStats_ = false;
     bool animating_ = true;
     bool endRequested_ = false;
+    bool drawRequested_ = false;
+    bool drawnUpToDate_ = false;
 };
 
 } // namespace ke

@@ -4,8 +4,10 @@
 #include "io/SAXParser.h"
 #include "io/UserDefault.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -29,14 +31,112 @@ TEST_F(IoTest, PreferencesSurviveARestart) {
     EXPECT_TRUE(FileUtils::getInstance()->isFileExist(prefs->getFilePath()));
 }
 
-TEST_F(IoTest, ACorruptPreferenceFileIsLoggedAndTreatedAsEmpty) {
-    kt::writeFile(UserDefault::getInstance()->getFilePath(), "<preferences><bool key=");
-    UserDefault::getInstance()->reload();
-    EXPECT_FALSE(UserDefault::getInstance()->getBoolForKey("key_777"));
-    EXPECT_TRUE(log.contains("XML error"));
-    UserDefault::getInstance()->setBoolForKey("key_777", true); // and the store works again
-    UserDefault::getInstance()->reload();
-    EXPECT_TRUE(UserDefault::getInstance()->getBoolForKey("key_777"));
+// A preference file that is there but cannot be read is the player's, not ours to replace: whatever could be
+// read is kept, the rest are defaults, changes live in memory and the file stays byte for byte as it was.
+TEST_F(IoTest, APreferenceFileThatCannotBeReadIsLeftAsItIsAndNotWritten) {
+    const std::string good =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences>\n"
+        "  <bool key=\"key_LuckySpin\">true</bool>\n  <bool key=\"key_777\">true</bool>\n"
+        "</preferences>\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        bool luckySpinRead; // the entry before the damage survives in memory
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"cut short", good.substr(0, good.find("key_777") + 3), true, "XML"},
+        {"cut inside the first entry", "<preferences><bool key=", false, "XML"},
+        {"garbage", "\x89PNG\r\n\x1a\n\x01\x02", false, "XML"},
+        {"another document", "<plist><bool key=\"key_777\">true</bool></plist>", false, "<plist>"},
+    };
+    auto* prefs = UserDefault::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        kt::writeFile(prefs->getFilePath(), c.content);
+        prefs->reload();
+        EXPECT_EQ(prefs->getBoolForKey("key_LuckySpin"), c.luckySpinRead);
+        EXPECT_FALSE(prefs->isWritable());
+        EXPECT_EQ(log.count("preferences in " + prefs->getFilePath() + " could not be read"), 1)
+            << log.dump();
+        EXPECT_TRUE(log.contains(c.reason)) << log.dump();
+
+        prefs->setBoolForKey("key_3Cats", true);
+        prefs->setBoolForKey("key_DailyBonus", true);
+        EXPECT_FALSE(prefs->flush());
+        EXPECT_TRUE(prefs->getBoolForKey("key_3Cats")) << "the change holds for this run";
+        EXPECT_EQ(log.count("preferences not saved"), 1) << "one line, not one per change";
+        EXPECT_EQ(kt::readFile(prefs->getFilePath()), c.content) << "the file is untouched";
+    }
+
+    // Once the file can be read again (the player mended it), the store writes again.
+    kt::writeFile(prefs->getFilePath(), good);
+    prefs->reload();
+    EXPECT_TRUE(prefs->isWritable());
+    prefs->setBoolForKey("key_3Cats", true);
+    prefs->reload();
+    EXPECT_TRUE(prefs->getBoolForKey("key_3Cats"));
+    EXPECT_TRUE(prefs->getBoolForKey("key_LuckySpin"));
+}
+
+TEST_F(IoTest, APreferencePathThatIsNoFileIsNotReplaced) {
+    auto* prefs = UserDefault::getInstance();
+    ASSERT_TRUE(FileUtils::getInstance()->createDirectory(prefs->getFilePath()));
+    prefs->reload();
+    EXPECT_FALSE(prefs->getBoolForKey("key_777"));
+    prefs->setBoolForKey("key_777", true);
+    EXPECT_TRUE(log.contains("not a regular file")) << log.dump();
+    EXPECT_EQ(log.count("preferences not saved"), 1);
+    EXPECT_TRUE(FileUtils::getInstance()->isDirectoryExist(prefs->getFilePath()));
+}
+
+TEST_F(IoTest, AnEmptyOrMissingPreferenceFileIsAStoreWithNothingSavedYet) {
+    auto* prefs = UserDefault::getInstance();
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty" : "missing");
+        std::remove(prefs->getFilePath().c_str());
+        if (empty) {
+            kt::writeFile(prefs->getFilePath(), "");
+        }
+        prefs->reload();
+        EXPECT_TRUE(prefs->isWritable());
+        prefs->setBoolForKey("key_777", true);
+        prefs->reload();
+        EXPECT_TRUE(prefs->getBoolForKey("key_777"));
+    }
+    EXPECT_FALSE(log.contains("could not be read")) << log.dump();
+}
+
+// A relative writable directory is taken from the current directory when it is set, so the preferences
+// are read from there and not looked up among the content.
+TEST_F(IoTest, ARelativeWritableDirectoryIsMadeAbsoluteAndKeepsThePreferences) {
+    auto* files = FileUtils::getInstance();
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    ASSERT_EQ(::chdir(dir->path().c_str()), 0);
+    ASSERT_TRUE(files->createDirectory("saves"));
+    kt::writeFile("saves/UserDefault.xml",
+                  "<preferences><bool key=\"key_LuckySpin\">true</bool></preferences>");
+    auto saved = files->getSearchPaths();
+    files->setSearchPaths({dir->path() + "content"});
+
+    files->setWritablePath("./saves/../saves");
+    const std::string path = files->getWritablePath();
+    auto* prefs = UserDefault::getInstance();
+    prefs->reload();
+    const bool luckySpin = prefs->getBoolForKey("key_LuckySpin");
+    prefs->setBoolForKey("key_777", true);
+    EXPECT_EQ(::chdir(cwd), 0) << "the directory is fixed when set, not when used";
+    std::free(cwd);
+    prefs->reload();
+    EXPECT_TRUE(prefs->getBoolForKey("key_777"));
+    files->setSearchPaths(saved);
+
+    EXPECT_EQ(path, dir->path() + "saves/");
+    EXPECT_TRUE(luckySpin) << log.dump();
+    EXPECT_NE(kt::readFile(dir->path() + "saves/UserDefault.xml").find("key_LuckySpin"), std::string::npos);
+    EXPECT_EQ(FileUtils::absolutePath("a/./b/../c"), FileUtils::absolutePath("a") + "/c");
 }
 
 TEST_F(IoTest, WritableDirectoryFollowsTheOverrideAndEndsWithASlash) {

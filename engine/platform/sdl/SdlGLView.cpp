@@ -6,9 +6,18 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
 namespace ke {
 
 namespace {
+
+std::string& lastError() {
+    static std::string error;
+    return error;
+}
 
 void setContextAttributes(const GLContextAttrs& attrs) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attrs.redBits);
@@ -28,9 +37,51 @@ void SdlGLView::installAsFactory() {
     GLView::setFactory([](const std::string& name) -> GLView* { return create(name); });
 }
 
+bool SdlGLView::initVideo(std::string& whyNot) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        return true;
+    }
+    if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); asked && *asked) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            whyNot = std::string("no video with SDL_VIDEODRIVER=") + asked + ": " + SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+    // Left to itself SDL falls back to a driver that shows nothing when the display cannot be opened.
+    std::vector<std::pair<std::string, std::string>> displays; // (variable=value, SDL driver)
+    if (const char* x11 = std::getenv("DISPLAY"); x11 && *x11) {
+        displays.emplace_back(std::string("DISPLAY=") + x11, "x11");
+    }
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+        displays.emplace_back(std::string("WAYLAND_DISPLAY=") + wayland, "wayland");
+    }
+    if (displays.empty()) {
+        whyNot = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    whyNot.clear();
+    for (const auto& [display, driver] : displays) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        std::string reason = ok ? "" : SDL_GetError();
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (ok) {
+            return true;
+        }
+        whyNot += (whyNot.empty() ? "cannot open the display " : "; nor ") + display + " (" + reason + ")";
+    }
+    return false;
+}
+
+const std::string& SdlGLView::getLastError() {
+    return lastError();
+}
+
 SdlGLView* SdlGLView::create(const std::string& viewName, int width, int height) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        KE_LOG_ERROR("SdlGLView: no video: %s", SDL_GetError());
+    if (std::string why; !initVideo(why)) {
+        KE_LOG_ERROR("SdlGLView: %s", why.c_str());
+        lastError() = why;
         return nullptr;
     }
     std::unique_ptr<SdlGLView> view(new SdlGLView(viewName));
@@ -53,7 +104,8 @@ SdlGLView* SdlGLView::create(const std::string& viewName, int width, int height)
                 SDL_CreateWindow(viewName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                  height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!view->window_) {
-                KE_LOG_ERROR("SdlGLView: cannot open a window: %s", SDL_GetError());
+                lastError() = std::string("cannot open a window: ") + SDL_GetError();
+                KE_LOG_ERROR("SdlGLView: %s", lastError().c_str());
                 return nullptr;
             }
         }
@@ -69,7 +121,8 @@ SdlGLView* SdlGLView::create(const std::string& viewName, int width, int height)
         view->window_ = nullptr;
     }
     if (!view->context_) {
-        KE_LOG_ERROR("SdlGLView: no usable GL context");
+        lastError() = "no usable GL context";
+        KE_LOG_ERROR("SdlGLView: %s", lastError().c_str());
         return nullptr;
     }
     SDL_GL_MakeCurrent(view->window_, view->context_);
@@ -77,6 +130,7 @@ SdlGLView* SdlGLView::create(const std::string& viewName, int width, int height)
     SDL_GL_SetSwapInterval(1);
     view->renderer_ = GLRenderer::create(view->gles_ ? GLRenderer::Api::GLES2 : GLRenderer::Api::DesktopGL21);
     if (!view->renderer_) {
+        lastError() = "the GL renderer did not start";
         return nullptr;
     }
     int stencil = 0;

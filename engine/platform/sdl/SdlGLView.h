@@ -20,9 +20,16 @@ public:
     static constexpr int kDefaultWidth = 450;
     static constexpr int kDefaultHeight = 800;
 
-    // Opens the window. nullptr (logged) when SDL video or a GL context cannot be had.
+    // Starts SDL's video on the display the environment names (X11's DISPLAY, else Wayland's
+    // WAYLAND_DISPLAY), or on the driver SDL_VIDEODRIVER asks for; never on a stand-in that shows nothing.
+    // False with the reason (the display and SDL's word on it) when there is no display to open a window on.
+    static bool initVideo(std::string& whyNot);
+    // Opens the window (starting video first). nullptr (logged, and kept in getLastError) when video or a
+    // GL context cannot be had.
     static SdlGLView* create(const std::string& viewName, int width = kDefaultWidth,
                              int height = kDefaultHeight);
+    // Why the last create() failed.
+    static const std::string& getLastError();
     // Makes GLView::create open SDL windows.
     static void installAsFactory();
     ~SdlGLView() override;

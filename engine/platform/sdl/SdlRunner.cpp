@@ -5,6 +5,7 @@
 #include "input/TextInput.h"
 #include "input/TouchInput.h"
 #include "platform/Application.h"
+#include "platform/QuitSignal.h"
 #include "platform/sdl/SdlGLView.h"
 #include "render/gl/GLRenderer.h"
 #include "scene/Director.h"
@@ -213,7 +214,7 @@ bool SdlRunner::pumpEvents() {
         handleEvent(event);
     }
     Director* director = Director::getInstance();
-    if (director->isEndRequested() || (view_ && view_->isCloseRequested())) {
+    if (director->isEndRequested() || (view_ && view_->isCloseRequested()) || QuitSignal::received()) {
         quit_ = true;
     }
     return !quit_;

@@ -1,6 +1,7 @@
 // platform/sdl: the desktop main loop. Launches the application (context attributes, then launch finished,
 // with GLView::create opening an SDL window), then runs one frame per animation interval of the director
-// (sleeping until the next frame is due, never spinning) until the window is closed or Director::end().
+// (sleeping until the next frame is due, never spinning) until the window is closed, Director::end() or a
+// quit signal (QuitSignal).
 //
 // Input: the left mouse button is the single touch (down, moves while held, up), in design coordinates;
 // Escape (and the keyboard's back key) is the back key; typed text and backspace go to the focused text

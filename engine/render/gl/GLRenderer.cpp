@@ -550,6 +550,9 @@ void GLRenderer::endFrame() {
     impl.last = impl.current;
     impl.inFrame = false;
     completePendingCaptures(*this);
+    // Hand the frame's work to the driver. A window's buffer swap does it too, but an offscreen target is
+    // never swapped: without this a software driver queues every frame's commands and buffers unrun.
+    glFlush();
 }
 
 void GLRenderer::drawQuads(Texture2D* texture, const Quad* quads, std::size_t count, BlendMode blend) {
