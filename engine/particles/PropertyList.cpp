@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace ke {
 
@@ -153,12 +154,19 @@ float PropertyList::getFloat(const std::string& key, float fallback) const {
                     static_cast<double>(fallback));
         return fallback;
     }
+    if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) {
+        KE_LOG_WARN("plist %s: %s is %s, beyond the range of a float; using %g", source_.c_str(), key.c_str(),
+                    s.c_str(), static_cast<double>(fallback));
+        return fallback;
+    }
     return static_cast<float>(v);
 }
 
 int PropertyList::getInt(const std::string& key, int fallback) const {
     const float v = getFloat(key, static_cast<float>(fallback));
     if (!(v > -2e9f && v < 2e9f)) {
+        KE_LOG_WARN("plist %s: %s is %s, beyond the integer range; using %d", source_.c_str(), key.c_str(),
+                    getString(key).c_str(), fallback);
         return fallback;
     }
     return static_cast<int>(std::lround(v));
