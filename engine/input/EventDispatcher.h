@@ -1,8 +1,9 @@
 // input: hands touches and keys to listeners in priority order.
 //
 // Priority: listeners with a negative fixed priority first (lowest first), then scene-graph listeners from
-// the node drawn on top down to the bottom one, then positive fixed priorities. Scene-graph listeners of
-// nodes outside the running scene are skipped.
+// the node drawn on top down to the bottom one, then positive fixed priorities. Several listeners of one
+// node: the one added last hears first. Scene-graph listeners of nodes outside the running scene are
+// skipped.
 #pragma once
 
 #include "input/Event.h"
