@@ -4,16 +4,19 @@
 #   scripts/test.sh                          # build/ , the normal build
 #   scripts/test.sh --sanitize address,undefined --build-dir build-asan
 #   scripts/test.sh --sanitize thread --build-dir build-tsan --label host   # one suite only
+#   scripts/test.sh --build-type Release --build-dir build-release          # optimised as shipped
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 sanitize=""
 label=""
+build_type=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --build-dir) build="$2"; shift 2 ;;
         --sanitize) sanitize="$2"; shift 2 ;;
         --label) label="$2"; shift 2 ;;
+        --build-type) build_type="$2"; shift 2 ;;
         *) echo "test.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -25,7 +28,9 @@ jobs="$(nproc)"
 extra=()
 if [ -n "$sanitize" ]; then
     # Sanitized runs test behaviour, not speed: no benchmarks.
-    extra+=(-DKOBAL_SANITIZE="$sanitize" -DKOBAL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+    extra+=(-DKOBAL_SANITIZE="$sanitize" -DKOBAL_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE="${build_type:-Debug}")
+elif [ -n "$build_type" ]; then
+    extra+=(-DCMAKE_BUILD_TYPE="$build_type")
 fi
 cmake -S "$root" -B "$build" -DKOBAL_WERROR=ON "${extra[@]}"
 if [ -n "$label" ]; then
