@@ -12,12 +12,16 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 
 namespace kt {
 
 enum class FaultKind { Open, Read, Write, Sync, Lock, Busy };
 
 const char* faultKindName(FaultKind kind);
+inline void PrintTo(FaultKind kind, std::ostream* out) {
+    *out << faultKindName(kind);
+}
 
 struct FaultCounts {
     int open = 0;

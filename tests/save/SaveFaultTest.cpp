@@ -97,6 +97,10 @@ const char* startName(Start start) {
     return start == Start::First ? "FirstStart" : "ReturningPlayer";
 }
 
+void PrintTo(Start start, std::ostream* out) {
+    *out << startName(start);
+}
+
 // Runs SQL on a database file through the real file system; the first column of the last row.
 std::string queryFile(const std::string& path, const std::string& sql, int flags = SQLITE_OPEN_READWRITE) {
     sqlite3* db = nullptr;
