@@ -98,6 +98,18 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// No page image is larger than this (the texture loader refuses bigger ones).
+constexpr int kMaxPageSide = 16384;
+
+// The glyph's box lies on its page: inside scaleW x scaleH when the common line gives them, else inside
+// the largest page there can be. Sums are taken in 64 bits, so no box wraps round.
+bool boxFitsPage(const BMFontChar& c, int scaleW, int scaleH) {
+    const long long w = scaleW > 0 ? scaleW : kMaxPageSide;
+    const long long h = scaleH > 0 ? scaleH : kMaxPageSide;
+    return c.x >= 0 && c.y >= 0 && static_cast<long long>(c.x) + c.width <= w &&
+           static_cast<long long>(c.y) + c.height <= h;
+}
+
 uint64_t pairKey(char32_t a, char32_t b) {
     return (static_cast<uint64_t>(a) << 32) | static_cast<uint64_t>(b);
 }
@@ -185,6 +197,14 @@ bool BMFont::parse(const std::string& text, const std::string& sourceName, const
                             lineNo, id);
                 continue;
             }
+            if (!boxFitsPage(c, out.scaleW_, out.scaleH_)) {
+                KE_LOG_WARN("BMFont %s:%d: char %d: glyph box %d,%d %dx%d lies outside its page (%dx%d), "
+                            "character skipped",
+                            sourceName.c_str(), lineNo, id, c.x, c.y, c.width, c.height,
+                            out.scaleW_ > 0 ? out.scaleW_ : kMaxPageSide,
+                            out.scaleH_ > 0 ? out.scaleH_ : kMaxPageSide);
+                continue;
+            }
             c.id = static_cast<char32_t>(id);
             out.chars_[c.id] = c;
         } else if (tag == "kerning") {
@@ -240,6 +260,13 @@ std::shared_ptr<const BMFont> BMFont::load(const std::string& fntPath) {
     auto font = std::make_shared<BMFont>();
     if (!parse(text, fntPath, fntPath, *font)) {
         return nullptr;
+    }
+    for (std::size_t page = 0; page < font->pagePaths_.size(); ++page) {
+        const std::string& image = font->pagePaths_[page];
+        if (!image.empty() && !files->isFileExist(image)) {
+            KE_LOG_WARN("BMFont %s: page %zu image %s not found; its characters draw nothing",
+                        fntPath.c_str(), page, image.c_str());
+        }
     }
     fonts[fntPath] = font;
     return font;

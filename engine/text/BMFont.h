@@ -4,7 +4,10 @@
 // pairs; values may be quoted (and then hold blanks) or comma lists. Unknown tags and keys are ignored. A
 // char or kerning line that cannot be read is logged with the file and line and skipped; a file that cannot
 // be read, or lacks the common line (line height, base) or any page or char, gives no font at all.
-// Page file names are relative to the .fnt file's folder.
+// Page file names are relative to the .fnt file's folder. A char whose glyph box does not lie on its page
+// (scaleW x scaleH, else the largest page there can be), or whose page the file does not declare, is logged
+// and skipped; counts on the "chars", "kernings" and "common pages" lines are not trusted (nothing is sized
+// by them). A page image that is not there is logged when the font loads; its characters draw nothing.
 #pragma once
 
 #include <cstdint>
