@@ -4,6 +4,8 @@
 
 #include "base/Log.h"
 
+#include <cstdint>
+
 TimerTools::TimerTools() : now(ke::Clock::now()) {
     std::tm tm{};
     if (ke::Clock::toLocalTime(now.seconds, tm)) {
@@ -56,10 +58,12 @@ bool TimerTools::checkDailyBonus() {
     Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
     const int lastDay = record->day;
     int index = record->currentDailyBonusIndex;
-    if (index < 0 || index > 6) {
+    // An index the daily bonus pop-up cannot use (a damaged record) takes the day's step all the same and
+    // restarts the run there: on a consecutive day as after the seventh day, on the same day at once.
+    const bool indexInRange = index >= 0 && index <= 6;
+    if (!indexInRange) {
         ke::logAt(ke::LogLevel::Warning, "game", "daily bonus index %d is out of 0..6, starting again at 0",
                   index);
-        index = 0;
     }
 
     // A new bonus day starts at noon.
@@ -72,14 +76,17 @@ bool TimerTools::checkDailyBonus() {
     }
 
     const int previousMonth = month == 1 ? 12 : month - 1;
-    const bool nextDay = today - lastDay == 1 && hour >= 12;
+    // The stored day may be anything a damaged record holds: step from it without overflowing.
+    const bool nextDay = static_cast<int64_t>(today) - lastDay == 1 && hour >= 12;
     const bool nextDayOverMonthEnd = today == 1 && lastDay == monthHaveDay(year, previousMonth) && hour >= 12;
     if (nextDay || nextDayOverMonthEnd) {
-        index = index + 1 > 6 ? 0 : index + 1;
+        index = indexInRange && index < 6 ? index + 1 : 0;
         record->isDailyBonusGet = false;
     } else if (today != lastDay) {
         index = 0;
         record->isDailyBonusGet = false;
+    } else if (!indexInRange) {
+        index = 0;
     }
 
     record->currentDailyBonusIndex = index;

@@ -2,11 +2,13 @@
 #include "TimerTools.h"
 
 #include "Kobal_Sqlite.h"
+#include "base/Log.h"
 #include "io/FileUtils.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -148,7 +150,6 @@ TEST_F(TimerToolsTest, DailyBonusCalendarRule) {
         {"15th to the 16th of a later month counts as the next day", 15, 3, true, utc(2024, 7, 16, 14), true,
          4, true},
         {"two days later", 8, 3, true, utc(2024, 3, 10, 14), true, 0, true},
-        {"a stored index out of range starts again", 9, 11, true, utc(2024, 3, 10, 13), true, 1, true},
     };
     for (const DailyCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,6 +183,52 @@ TEST_F(TimerToolsTest, DailyBonusCalendarRule) {
             EXPECT_TRUE(r->isDailyBonusUsed);
         }
     }
+}
+
+// A stored index the pop-up cannot use (a damaged or hand-edited record) takes the day's step like any
+// other and restarts the run there: on a consecutive day it ends at 0, the run's first day, whatever it
+// was. Seventh-day wraps and stored days far outside a month are in the same table.
+TEST_F(TimerToolsTest, AnIndexOutOfRangeOnAConsecutiveDayRestartsTheRun) {
+    const DailyCase cases[] = {
+        {"7, the day after", 9, 7, true, utc(2024, 3, 10, 13), true, 0, true},
+        {"11, the day after", 9, 11, true, utc(2024, 3, 10, 13), true, 0, true},
+        {"-1, the day after", 9, -1, true, utc(2024, 3, 10, 13), true, 0, true},
+        {"-5, the day after", 9, -5, true, utc(2024, 3, 10, 13), true, 0, true},
+        {"the largest int, the day after", 9, INT_MAX, true, utc(2024, 3, 10, 13), true, 0, true},
+        {"the smallest int, the day after", 9, INT_MIN, false, utc(2024, 3, 10, 13), true, 0, true},
+        {"7, 31 Dec to 1 Jan", 31, 7, true, utc(2025, 1, 1, 14), true, 0, true},
+        {"-3, 29 Feb to 1 Mar of a leap year", 29, -3, true, utc(2024, 3, 1, 12), true, 0, true},
+    };
+    for (const DailyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kobal_Sqlite* r = Kobal_Sqlite::getInstance();
+        r->day = c.lastDay;
+        r->currentDailyBonusIndex = c.index;
+        r->isDailyBonusGet = c.collected;
+        r->bonusRemainTime = 100;
+        ke::Clock::setFixed(c.now);
+        ke::LogCapture log;
+
+        EXPECT_EQ(TimerTools::checkDailyBonus(), c.available);
+        EXPECT_EQ(r->currentDailyBonusIndex, c.expectedIndex);
+        EXPECT_FALSE(r->isDailyBonusGet);
+        EXPECT_EQ(r->bonusRemainTime, 30) << "the day's counters were reset";
+        EXPECT_EQ(log.count("daily bonus index " + std::to_string(c.index) + " is out of 0..6"), 1)
+            << log.dump();
+    }
+}
+
+// A stored day no month has, as a damaged record may hold, is simply another day; the smallest int must
+// not overflow the step from it to today.
+TEST_F(TimerToolsTest, AStoredDayOfTheSmallestIntIsAnotherDay) {
+    Kobal_Sqlite* r = Kobal_Sqlite::getInstance();
+    r->day = INT_MIN;
+    r->currentDailyBonusIndex = 3;
+    r->isDailyBonusGet = true;
+    ke::Clock::setFixed(utc(2024, 3, 10, 13));
+    EXPECT_TRUE(TimerTools::checkDailyBonus());
+    EXPECT_EQ(r->currentDailyBonusIndex, 0);
+    EXPECT_EQ(r->day, 10);
 }
 
 TEST_F(TimerToolsTest, MorningCheckThenAfternoonCheckOfTheSameDay) {
