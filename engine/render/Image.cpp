@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace ke {
 
@@ -36,44 +38,50 @@ void pngErrorHandler(png_structp png, png_const_charp message) {
 
 void pngWarningHandler(png_structp, png_const_charp) {}
 
-} // namespace
-
-bool decodePNG(const uint8_t* data, std::size_t size, Image& out, std::string& error) {
-    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-        error = "not a PNG file";
-        return false;
-    }
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, pngErrorHandler, pngWarningHandler);
-    if (!png) {
-        error = "out of memory";
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        error = "out of memory";
-        return false;
-    }
-    ReadCursor cursor{data, size, 0};
+// Everything a decode owns lives here, outside the function that calls setjmp, so a longjmp out of libpng
+// never leaves a C++ object half-changed in that function's frame.
+struct DecodeState {
+    ReadCursor cursor;
     Image image;
     std::vector<png_bytep> rows;
+    std::string* error;
+};
+
+// Deflate expands at most 1032 : 1; the raw rows of a W x H picture cannot come from fewer compressed bytes
+// than their size / 1032. A header asking for more than the whole file could hold is refused before any
+// pixel memory is taken.
+constexpr png_uint_32 kMaxSide = 16384;
+constexpr std::size_t kMaxDeflateRatio = 1032;
+
+bool decodeWithLibpng(png_structp png, png_infop info, DecodeState* state) {
     if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        if (error.empty()) {
-            error = "corrupt PNG data";
+        if (state->error->empty()) {
+            *state->error = "corrupt PNG data";
         }
         return false;
     }
-    png_set_read_fn(png, &cursor, readFromMemory);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_read_fn(png, &state->cursor, readFromMemory);
     png_read_info(png, info);
     png_uint_32 width = png_get_image_width(png, info);
     png_uint_32 height = png_get_image_height(png, info);
-    if (width == 0 || height == 0 || width > 16384 || height > 16384) {
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
         png_error(png, "image size out of range");
     }
     int colorType = png_get_color_type(png, info);
     int depth = png_get_bit_depth(png, info);
+    // The rows as stored (before our conversions), one filter byte each.
+    const std::size_t rawRow =
+        (static_cast<std::size_t>(width) * png_get_channels(png, info) * static_cast<std::size_t>(depth) +
+         7) /
+            8 +
+        1;
+    if (rawRow * height > state->cursor.size * kMaxDeflateRatio) {
+        *state->error = "a " + std::to_string(width) + " x " + std::to_string(height) +
+                        " image cannot come from " + std::to_string(state->cursor.size) +
+                        " bytes of data (truncated or corrupt)";
+        return false;
+    }
     if (depth == 16) {
         png_set_strip_16(png);
     }
@@ -97,18 +105,45 @@ bool decodePNG(const uint8_t* data, std::size_t size, Image& out, std::string& e
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) {
         png_error(png, "unsupported pixel layout");
     }
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    rows.resize(height);
+    state->image.width = static_cast<int>(width);
+    state->image.height = static_cast<int>(height);
+    state->image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    state->rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) {
-        rows[y] = image.rgba.data() + static_cast<std::size_t>(y) * width * 4;
+        state->rows[y] = state->image.rgba.data() + static_cast<std::size_t>(y) * width * 4;
     }
-    png_read_image(png, rows.data());
+    png_read_image(png, state->rows.data());
     png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    out = std::move(image);
     return true;
+}
+
+} // namespace
+
+bool decodePNG(const uint8_t* data, std::size_t size, Image& out, std::string& error) {
+    error.clear();
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        error = "not a PNG file";
+        return false;
+    }
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, pngErrorHandler, pngWarningHandler);
+    if (!png) {
+        error = "out of memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    DecodeState state{ReadCursor{data, size, 0}, Image(), {}, &error};
+    bool ok = decodeWithLibpng(png, info, &state);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (ok) {
+        out = std::move(state.image);
+    }
+    return ok;
 }
 
 bool writePNG(const std::string& path, const Image& image, std::string& error) {

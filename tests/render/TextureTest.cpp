@@ -173,4 +173,119 @@ TEST_F(TextureTest, AlphaUnderAPointFollowsTheImageRectAndFlips) {
     EXPECT_EQ(sprite->getAlphaAt(Vec2(3.5f, 0.5f)), 10);
 }
 
+// --- PNG files written to hurt ------------------------------------------------------------------------
+
+uint32_t crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::string be32(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+    return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+}
+
+// A PNG made of a header and the given chunks after IHDR (width, height, 8-bit, `colorType`).
+std::string pngFile(uint32_t width, uint32_t height, int colorType, const std::string& chunks) {
+    std::string ihdr = be32(width) + be32(height) + std::string{8, static_cast<char>(colorType), 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunks + chunk("IEND", "");
+}
+
+// A zlib stream holding one stored block of `raw` (no compression needed to make it).
+std::string storedZlib(const std::string& raw) {
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    const auto n = static_cast<uint16_t>(raw.size());
+    return std::string{0x78,
+                       0x01,
+                       0x01,
+                       static_cast<char>(n & 0xFF),
+                       static_cast<char>(n >> 8),
+                       static_cast<char>(~n & 0xFF),
+                       static_cast<char>((~n >> 8) & 0xFF)} +
+           raw + be32((b << 16) | a);
+}
+
+struct HostilePng {
+    const char* label;
+    std::string bytes;
+    const char* reason; // in the error; nullptr: any reason
+};
+
+void PrintTo(const HostilePng& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class HostilePngTest : public ::testing::TestWithParam<HostilePng> {};
+
+TEST_P(HostilePngTest, IsRefusedWithAReasonAndNothingAllocatedOnTheHeadersWord) {
+    const HostilePng& c = GetParam();
+    Image image;
+    image.width = 3; // a failed decode leaves the output as it was
+    std::string error;
+    EXPECT_FALSE(decodePNG(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), image, error));
+    EXPECT_FALSE(error.empty());
+    if (c.reason) {
+        EXPECT_NE(error.find(c.reason), std::string::npos) << "error: " << error;
+    }
+    EXPECT_EQ(image.width, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostilePngTest,
+    ::testing::Values(
+        // Headers asking for far more pixels than the file could hold: once a gigabyte was taken first.
+        HostilePng{"16384 x 16384 from a few bytes",
+                   pngFile(16384, 16384, 6, chunk("IDAT", storedZlib("\0"))),
+                   "a 16384 x 16384 image cannot come from 68 bytes of data"},
+        HostilePng{"4096 x 4096 from one byte of rows",
+                   pngFile(4096, 4096, 2, chunk("IDAT", storedZlib(std::string(1, 0)))), "cannot come from"},
+        HostilePng{"wider than any texture",
+                   pngFile(20000, 1, 6, chunk("IDAT", storedZlib(std::string(1, 0)))), nullptr},
+        HostilePng{"no width", pngFile(0, 1, 6, ""), nullptr},
+        HostilePng{"a colour type that does not exist",
+                   pngFile(1, 1, 7, chunk("IDAT", storedZlib("\0\0\0\0\0"))), nullptr},
+        // Broken data where the header is fine.
+        HostilePng{"rows cut short", pngFile(2, 2, 6, chunk("IDAT", storedZlib(std::string(5, 0)))), nullptr},
+        HostilePng{"not zlib", pngFile(1, 1, 6, chunk("IDAT", "garbage!")), nullptr},
+        HostilePng{"a wrong checksum", pngFile(1, 1, 6, "").replace(29, 1, "\x01"), nullptr},
+        HostilePng{"only the signature", std::string("\x89PNG\r\n\x1a\n", 8), nullptr},
+        HostilePng{"no PNG at all", "GIF89a......", "not a PNG file"}));
+
+TEST(HostilePng, TheSameFileCutAtEveryLengthIsRefusedAndWholeItDecodes) {
+    kt::TempDir dir;
+    Image picture;
+    picture.width = 9;
+    picture.height = 7;
+    picture.rgba.assign(9 * 7 * 4, 90);
+    std::string error;
+    ASSERT_TRUE(writePNG(dir.file("p.png"), picture, error)) << error;
+    const std::string whole = kt::readFile(dir.file("p.png"));
+    const std::string good = pngFile(1, 1, 6, chunk("IDAT", storedZlib(std::string{0, 1, 2, 3, 4})));
+    for (const std::string& file : {whole, good}) {
+        for (std::size_t size = 0; size < file.size(); ++size) {
+            Image image;
+            EXPECT_FALSE(decodePNG(reinterpret_cast<const uint8_t*>(file.data()), size, image, error))
+                << size;
+            EXPECT_FALSE(error.empty()) << size;
+        }
+        Image image;
+        EXPECT_TRUE(decodePNG(reinterpret_cast<const uint8_t*>(file.data()), file.size(), image, error))
+            << error;
+    }
+}
+
 } // namespace
