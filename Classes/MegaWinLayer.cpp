@@ -13,6 +13,7 @@
 #include "ui/Button.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -126,8 +127,8 @@ void MegaWinLayer::updateAddLabelGift(float dt) {
     }
     // Each frame drops the fraction of a coin, so the count takes a little over 3 s; it moves at least
     // one coin a frame, or a win whose step stays below one coin a frame would never leave 0.
-    const int next = static_cast<int>(static_cast<float>(shownAmount) + static_cast<float>(step) * dt);
-    shownAmount = std::max(next, shownAmount + 1);
+    const double next = std::floor(static_cast<double>(shownAmount) + static_cast<double>(step) * dt);
+    shownAmount = next >= targetAmount ? targetAmount : std::max(static_cast<int>(next), shownAmount + 1);
     if (shownAmount >= targetAmount) {
         shownAmount = targetAmount;
         countLabel->setScale(1.0f);
