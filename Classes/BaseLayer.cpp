@@ -2,6 +2,7 @@
 
 #include "Kobal_Sqlite.h"
 #include "LocalizationReader.h"
+#include "MegaWinLayer.h"
 #include "ThirdPartyManager.h"
 #include "TitleLayer.h"
 #include "action/Actions.h"
@@ -125,9 +126,29 @@ void BaseLayer::showWinCongratulations(int win, bool isMegaWin) {
     if (win < BIG_WIN_MIN) {
         return;
     }
-    (void)isMegaWin;
+    if (megaWinLayer) {
+        // A second big win while the first is still shown: the new one takes its place.
+        hideWinCongratulations();
+    }
+    megaWinLayer = MegaWinLayer::create(win, isMegaWin);
+    if (!megaWinLayer) {
+        return;
+    }
+    megaWinLayer->runAction(ke::Sequence::create(ke::DelayTime::create(WIN_SHOW_TIME),
+                                                 ke::CallFunc::create([this] { hideWinCongratulations(); })));
+    addChild(megaWinLayer, MEGA_WIN_Z_ORDER);
+
+    if (isMegaWin && titleLayer && gameKind >= GAME_HAPPYSLOT && gameKind <= GAME_LINE) {
+        const gift_game& game = gift_game_list[gameKind];
+        const bool chinese = LocalizationReader::getInstance()->language == LOCALIZATION_CH;
+        titleLayer->insertMessageEventToTextBanner(win, chinese ? game.nameCh : game.nameEn,
+                                                   Kobal_Sqlite::getInstance()->name);
+    }
 }
 
 void BaseLayer::hideWinCongratulations() {
-    megaWinLayer = nullptr;
+    if (megaWinLayer) {
+        removeChild(megaWinLayer, true);
+        megaWinLayer = nullptr;
+    }
 }

@@ -1,8 +1,10 @@
 #include "ThirdPartyManager.h"
 
 #include "AndroidFunctionHelper.h"
+#include "BaseLayer.h"
 #include "Kobal_Sqlite.h"
 #include "SoundManager.h"
+#include "TitleLayer.h"
 #include "base/Log.h"
 #include "scene/Director.h"
 #include "scene/Node.h"
@@ -174,11 +176,13 @@ ke::Node* ThirdPartyManager::findRunningScreen() {
     return scene ? scene->getChildByTag(SCREEN_TAG) : nullptr;
 }
 
-// Hook for the screen base: the running screen is a BaseLayer; on its titleLayer call
-// updateLabelMoney() and then showAddMoney(coins). Until the screens exist there is nothing to refresh.
+// The running screen is a BaseLayer: its title bar shows the new wallet and the credit.
 void ThirdPartyManager::refreshTitleBar(ke::Node* screen, int32_t coins) {
-    (void)screen;
-    (void)coins;
+    auto* base = dynamic_cast<BaseLayer*>(screen);
+    if (base && base->titleLayer) {
+        base->titleLayer->updateLabelMoney();
+        base->titleLayer->showAddMoney(coins);
+    }
 }
 
 // Hook for the free-coins gift pop-up: the node is a GiftLayer; call its initGiftData() so that it shows the
