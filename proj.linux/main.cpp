@@ -29,6 +29,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds keep every shared library loaded (dlclose does nothing), as the test programs do: SDL
+// and the GL driver unload libraries as they shut down, and what those libraries still held would look
+// like leaks the checker cannot even name.
+extern "C" int dlclose(void*) {
+    return 0;
+}
+#endif
+
 namespace {
 
 bool isDir(const std::string& p) {
@@ -73,7 +82,11 @@ int runHeadless(ke::Application& app, const ProgramOptions& o) {
     } else if (!o.script.empty()) {
         ScriptRunner::Screenshot shot;
         if (gl) {
-            shot = [&gl](const std::string& path, std::string& whyNot) {
+            shot = [&gl, &runner](const std::string& path, std::string& whyNot) {
+                if (runner.isStopped()) {
+                    whyNot = "the run was stopped by a signal"; // nothing more is written after it
+                    return false;
+                }
                 // The frame as the game stands now, whether or not the last frame was drawn.
                 if (!ke::Director::getInstance()->drawFrame()) {
                     whyNot = "there is no scene to draw";

@@ -311,10 +311,19 @@ TEST(ProgramProcess, AWindowWithNoDisplayToShowItOnSaysSoAndExits) {
         {dead.c_str(), "cannot open the display DISPLAY=:"},
         {nullptr, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
     };
+    // With DISPLAY set and no session bus, the D-Bus library SDL loads tries to find one through the X
+    // display, fails, and loses 1 KiB doing so; that one library is kept out of the leak checker's report
+    // (sanitizer builds only: other builds ignore the variable).
+    const std::string suppressions = dir.file("lsan.supp");
+    kt::writeFile(suppressions, "leak:libdbus-1.so\n");
+    const std::string lsan = "suppressions=" + suppressions;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display ? c.display : "no DISPLAY");
         Child child(dir, {"--mute", "--data-dir", dir.file("data")},
-                    {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}});
+                    {{"DISPLAY", c.display},
+                     {"WAYLAND_DISPLAY", nullptr},
+                     {"SDL_VIDEODRIVER", nullptr},
+                     {"LSAN_OPTIONS", lsan.c_str()}});
         EXPECT_EQ(child.finish(), 1) << child.output();
         EXPECT_FALSE(child.timedOut()) << "ran on with no window";
         EXPECT_NE(child.output().find(c.says), std::string::npos) << child.output();
