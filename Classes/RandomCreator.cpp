@@ -6,8 +6,10 @@
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -21,6 +23,7 @@ constexpr int64_t kSpan = static_cast<int64_t>(kMaxValue) - static_cast<int64_t>
 struct Seams {
     std::mutex mutex;
     RandomCreator::EntropySource entropy;
+    std::atomic<bool> hasEntropy{false};
     std::deque<int> scripted;
     std::atomic<bool> hasScripted{false};
 };
@@ -28,6 +31,33 @@ struct Seams {
 Seams& seams() {
     static Seams* s = new Seams();
     return *s;
+}
+
+// The system's random device, opened on the first draw and kept open; every draw reads one fresh value
+// from it. When it cannot be opened or read, that is logged once and the draws come from the clock.
+struct EntropyDevice {
+    std::mutex mutex;
+    std::string token = "default";
+    std::unique_ptr<std::random_device> device;
+    bool unavailable = false;
+};
+
+EntropyDevice& entropyDevice() {
+    static EntropyDevice* d = new EntropyDevice();
+    return *d;
+}
+
+// Without the system's entropy the game still has to draw: the clock, mixed so that draws within one
+// microsecond differ.
+uint32_t clockEntropy() {
+    static std::atomic<uint32_t> counter{0};
+    ke::WallTime t = ke::Clock::now();
+    uint64_t mixed = static_cast<uint64_t>(t.seconds) * 1000003u + static_cast<uint64_t>(t.microseconds) +
+                     0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
+    mixed ^= mixed >> 31;
+    mixed *= 0xBF58476D1CE4E5B9ull;
+    mixed ^= mixed >> 29;
+    return static_cast<uint32_t>(mixed);
 }
 
 thread_local RandomCreator::DrawSource t_drawSource = nullptr;
@@ -51,32 +81,37 @@ uint32_t RandomCreator::nextValue(uint32_t& state) {
 }
 
 uint32_t RandomCreator::readEntropy() {
-    EntropySource replacement;
-    {
-        Seams& s = seams();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        replacement = s.entropy;
+    Seams& s = seams();
+    if (s.hasEntropy.load(std::memory_order_acquire)) {
+        EntropySource replacement;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            replacement = s.entropy;
+        }
+        if (replacement) {
+            return replacement();
+        }
     }
-    if (replacement) {
-        return replacement();
+
+    EntropyDevice& d = entropyDevice();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (!d.unavailable) {
+        const char* failure = "cannot be opened";
+        try {
+            if (!d.device) {
+                d.device = std::make_unique<std::random_device>(d.token);
+            }
+            failure = "cannot be read";
+            return static_cast<uint32_t>((*d.device)());
+        } catch (const std::exception& e) {
+            d.device.reset();
+            d.unavailable = true;
+            ke::logAt(ke::LogLevel::Error, "game",
+                      "random device '%s' %s (%s): drawing from the clock from now on", d.token.c_str(),
+                      failure, e.what());
+        }
     }
-    try {
-        std::random_device device("default");
-        return static_cast<uint32_t>(device());
-    } catch (const std::exception& e) {
-        // Without the system's entropy the game still has to draw: fall back on the clock, mixed so that
-        // draws within one microsecond differ.
-        static std::atomic<uint32_t> counter{0};
-        ke::WallTime t = ke::Clock::now();
-        uint64_t mixed = static_cast<uint64_t>(t.seconds) * 1000003u + static_cast<uint64_t>(t.microseconds) +
-                         0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
-        mixed ^= mixed >> 31;
-        mixed *= 0xBF58476D1CE4E5B9ull;
-        mixed ^= mixed >> 29;
-        ke::logAt(ke::LogLevel::Error, "game", "random device unavailable (%s), drawing from the clock",
-                  e.what());
-        return static_cast<uint32_t>(mixed);
-    }
+    return clockEntropy();
 }
 
 bool RandomCreator::takeScripted(int low, int high, int& out) {
@@ -152,6 +187,15 @@ void RandomCreator::setEntropySource(EntropySource source) {
     Seams& s = seams();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.entropy = std::move(source);
+    s.hasEntropy.store(static_cast<bool>(s.entropy), std::memory_order_release);
+}
+
+void RandomCreator::setEntropyDevice(const std::string& token) {
+    EntropyDevice& d = entropyDevice();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.token = token.empty() ? "default" : token;
+    d.device.reset();
+    d.unavailable = false;
 }
 
 void RandomCreator::pushScriptedResults(const std::vector<int>& results) {

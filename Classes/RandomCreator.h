@@ -1,18 +1,23 @@
 // RandomCreator: the game's random integers (reel results, wheel stops, banner names, delays).
 //
 // Every draw reads a fresh value from the system's entropy source, seeds a minimal standard generator
-// (x' = 16807 x mod 2^31 - 1) with it and discards both afterwards, so no state survives between draws.
+// (x' = 16807 x mod 2^31 - 1) with it and discards the generator afterwards, so no generator state
+// survives between draws. The random device itself is opened on the first draw and kept open for the
+// program's life. A device that cannot be opened or read is logged once; the draws then come from the
+// clock.
 //
 // Seams, in the order a draw consults them:
 //  - a per-thread draw source (a plain function and its context) that answers every draw of that thread:
 //    simulations plug a fast seeded generator in here;
 //  - a queue of scripted results: the next draws return these values, in order (game tests);
-//  - the entropy source itself can be replaced, to check the algorithm against known values.
+//  - the entropy source itself can be replaced, to check the algorithm against known values;
+//  - the device the entropy source opens can be named, to see what happens when it cannot be opened.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class RandomCreator {
@@ -34,6 +39,10 @@ public:
     // Replaces the entropy source read once per draw; an empty function restores the system's device.
     using EntropySource = std::function<uint32_t()>;
     static void setEntropySource(EntropySource source);
+    // Names the random device the entropy source opens, as the standard library's random-device token
+    // ("default" unless set; an empty token restores it). The open device is closed and the next draw
+    // opens the named one, logging once again if it cannot.
+    static void setEntropyDevice(const std::string& token);
 
     // Appends results for the next draws, returned in order whatever the range asked (a value outside
     // the range asked is logged and wrapped into it). Shared by all threads.

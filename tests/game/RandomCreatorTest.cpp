@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@ class RandomCreatorTest : public ::testing::Test {
 protected:
     void TearDown() override {
         RandomCreator::setEntropySource(nullptr);
+        RandomCreator::setEntropyDevice("");
         RandomCreator::clearScriptedResults();
         RandomCreator::setThreadDrawSource(nullptr, nullptr);
     }
@@ -114,6 +117,61 @@ TEST_F(RandomCreatorTest, SystemEntropyDrawsCoverTheirRanges) {
     EXPECT_EQ(seen.size(), 26u);
     EXPECT_TRUE(seen.count(97));
     EXPECT_TRUE(seen.count(122));
+}
+
+// Open descriptors of this process that lead to `target`.
+int openDescriptorsTo(const std::string& target) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError) == target) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+TEST_F(RandomCreatorTest, TheDeviceIsOpenedOnceAndKeptOpenForEveryDraw) {
+    RandomCreator::setEntropyDevice("/dev/urandom");
+    const int before = openDescriptorsTo("/dev/urandom");
+    std::set<int> seen;
+    for (int i = 0; i < 200; ++i) {
+        seen.insert(random()->getRandomByRange(0, 1 << 30));
+        EXPECT_EQ(openDescriptorsTo("/dev/urandom"), before + 1) << "after draw " << i;
+    }
+    // Fresh entropy for each draw: 200 draws from 2^30 values all differ but with a chance of about 2e-5.
+    EXPECT_GE(seen.size(), 199u);
+
+    RandomCreator::setEntropyDevice(""); // back to the default device: the old one is closed
+    random()->getRandomByRange(10);
+    EXPECT_EQ(openDescriptorsTo("/dev/urandom"), before);
+}
+
+TEST_F(RandomCreatorTest, ADeviceThatCannotBeOpenedIsLoggedOnceAndDrawsGoOn) {
+    ke::LogCapture log;
+    RandomCreator::setEntropyDevice("/no/such/device");
+    std::set<int> seen;
+    for (int i = 0; i < 300; ++i) {
+        int v = random()->getRandomByRange(97, 122);
+        ASSERT_GE(v, 97);
+        ASSERT_LE(v, 122);
+        seen.insert(v);
+        int w = random()->getRandomByRange(10);
+        ASSERT_GE(w, 0);
+        ASSERT_LT(w, 10);
+    }
+    EXPECT_EQ(log.count("random device '/no/such/device' cannot be opened"), 1) << log.dump();
+    EXPECT_EQ(log.count("drawing from the clock"), 1) << log.dump();
+    EXPECT_GT(seen.size(), 20u) << "the clock's draws still spread over the range";
+
+    // A device that opens is used again, and logs nothing.
+    log.clear();
+    RandomCreator::setEntropyDevice("");
+    for (int i = 0; i < 50; ++i) {
+        random()->getRandomByRange(10);
+    }
+    EXPECT_EQ(log.count("random device"), 0) << log.dump();
 }
 
 TEST_F(RandomCreatorTest, EmptyRangesAreLoggedAndAnswered) {
