@@ -7,7 +7,11 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace ke {
 
@@ -28,6 +32,34 @@ float clampVolume(float v) {
 
 int toMixVolume(float v) {
     return static_cast<int>(std::lround(clampVolume(v) * MIX_MAX_VOLUME));
+}
+
+// SDL_mixer tells formats apart by their first 12 bytes, and a shorter file leaks inside it; a file that
+// starts like no sound format it decodes is not handed over either.
+constexpr std::size_t kSoundHeaderBytes = 12;
+
+// "" when the file starts like a sound file; otherwise why it is refused.
+std::string refuseSoundFile(const std::string& full) {
+    unsigned char b[kSoundHeaderBytes] = {};
+    std::size_t got = 0;
+    if (FILE* file = std::fopen(full.c_str(), "rb")) {
+        got = std::fread(b, 1, sizeof b, file);
+        std::fclose(file);
+    } else {
+        return std::string("cannot be opened (") + std::strerror(errno) + ")";
+    }
+    if (got < kSoundHeaderBytes) {
+        return std::to_string(got) + " bytes long, too short to be a sound file";
+    }
+    const auto at = [&](std::size_t offset, const char* magic) {
+        return std::memcmp(b + offset, magic, std::strlen(magic)) == 0;
+    };
+    const bool mp3Frame = b[0] == 0xFF && (b[1] & 0xE0) == 0xE0;
+    if ((at(0, "RIFF") && at(8, "WAVE")) || at(0, "OggS") || at(0, "fLaC") || at(0, "ID3") || mp3Frame ||
+        (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) || at(0, "MThd")) {
+        return std::string();
+    }
+    return "not a sound file (no WAV, OGG, MP3, FLAC, AIFF or MIDI header)";
 }
 
 } // namespace
@@ -106,6 +138,11 @@ Mix_Music* SdlMixerAudioBackend::loadMusic(const std::string& path) {
     }
     if (badFiles_.count("music:" + full) != 0) {
         KE_LOG_DEBUG("audio: music \"%s\" could not be decoded before; skipped", path.c_str());
+        return nullptr;
+    }
+    std::string refused = refuseSoundFile(full);
+    if (!refused.empty()) {
+        reportBadFile("music", full, "music \"" + path + "\" (" + full + ") is " + refused + "; skipped");
         return nullptr;
     }
     Mix_Music* music = Mix_LoadMUS(full.c_str());
@@ -201,6 +238,11 @@ Mix_Chunk* SdlMixerAudioBackend::loadEffect(const std::string& path) {
     }
     if (badFiles_.count("effect:" + full) != 0) {
         KE_LOG_DEBUG("audio: effect \"%s\" could not be decoded before; skipped", path.c_str());
+        return nullptr;
+    }
+    std::string refused = refuseSoundFile(full);
+    if (!refused.empty()) {
+        reportBadFile("effect", full, "effect \"" + path + "\" (" + full + ") is " + refused + "; skipped");
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromFile(full.c_str(), "rb");

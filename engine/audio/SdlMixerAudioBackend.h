@@ -6,7 +6,9 @@
 // stops a newer effect that reused the channel. When every channel is busy, more are allocated.
 //
 // Files are content paths resolved through FileUtils. A missing or undecodable file is logged with its path
-// (a warning the first time, a debug line after) and plays nothing (id 0). When the audio device cannot be
+// (a warning the first time, a debug line after) and plays nothing (id 0); a file shorter than 12 bytes, or
+// one that starts like no sound format (WAV, OGG, MP3, FLAC, AIFF, MIDI), is refused the same way without
+// being handed to SDL_mixer. When the audio device cannot be
 // opened (no sound card), the backend logs it once and goes on silently: calls keep their logical state
 // (music playing/paused, volumes, ids) but nothing is heard. Main thread only; one instance at a time (the
 // mixer is process-wide).

@@ -247,6 +247,43 @@ TEST_F(SdlMixerAudioBackendTest, MissingAndUndecodableFilesAreLoggedWithTheirPat
     EXPECT_NE(audio.playEffect("sound/tone.ogg", true), 0u);
 }
 
+// Files SDL_mixer is never handed: under 12 bytes (it leaks on them) or starting like no sound format.
+TEST_F(SdlMixerAudioBackendTest, TooShortAndNonSoundFilesAreRefusedBeforeDecodingWithAClearLine) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"sound/empty.mp3", "", "is 0 bytes long, too short to be a sound file"},
+        {"sound/one.ogg", "O", "is 1 bytes long, too short to be a sound file"},
+        {"sound/eleven.ogg", std::string("OggS\0\x02\0\0\0\0\0", 11), "is 11 bytes long, too short"},
+        {"sound/id3.mp3", std::string("ID3\x04\0\0\0\0\0\x0a", 10), "is 10 bytes long, too short"},
+        {"sound/text.mp3", "hello, world: not music at all", "is not a sound file (no WAV, OGG, MP3"},
+        {"sound/png.ogg", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "is not a sound file"},
+        {"sound/riff.mp3", std::string("RIFF\x10\0\0\0AVI LIST", 16), "is not a sound file"},
+    };
+    for (const auto& c : cases) {
+        writeScratch(c.name, c.bytes);
+    }
+    ke::SdlMixerAudioBackend audio;
+    ASSERT_TRUE(audio.isDeviceOpen());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ke::LogCapture log;
+        audio.preloadEffect(c.name);
+        EXPECT_EQ(audio.playEffect(c.name, false), 0u);
+        audio.playBackgroundMusic(c.name, true);
+        EXPECT_FALSE(audio.isEffectLoaded(c.name));
+        EXPECT_FALSE(audio.isMusicLoaded(c.name));
+        const std::string full = (scratch_ / c.name).string();
+        EXPECT_EQ(log.count("effect \"" + std::string(c.name) + "\" (" + full + ") " + c.reason), 1)
+            << log.dump();
+        EXPECT_EQ(log.count("music \"" + std::string(c.name) + "\" (" + full + ") " + c.reason), 1)
+            << log.dump();
+    }
+    EXPECT_NE(audio.playEffect("sound/tone.ogg", false), 0u) << "good files still play";
+}
+
 TEST_F(SdlMixerAudioBackendTest, WithoutAnAudioDeviceItLogsOnceAndBehavesSilently) {
     const char* saved = std::getenv("SDL_AUDIODRIVER");
     std::string restore = saved ? saved : "dummy";

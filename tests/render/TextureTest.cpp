@@ -249,15 +249,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Headers asking for far more pixels than the file could hold: once a gigabyte was taken first.
         HostilePng{"16384 x 16384 from a few bytes",
-                   pngFile(16384, 16384, 6, chunk("IDAT", storedZlib("\0"))),
-                   "a 16384 x 16384 image cannot come from 68 bytes of data"},
+                   pngFile(16384, 16384, 6, chunk("IDAT", storedZlib(std::string(1, 0)))),
+                   "a 16384 x 16384 image cannot come from 69 bytes of data"},
         HostilePng{"4096 x 4096 from one byte of rows",
                    pngFile(4096, 4096, 2, chunk("IDAT", storedZlib(std::string(1, 0)))), "cannot come from"},
         HostilePng{"wider than any texture",
                    pngFile(20000, 1, 6, chunk("IDAT", storedZlib(std::string(1, 0)))), nullptr},
         HostilePng{"no width", pngFile(0, 1, 6, ""), nullptr},
         HostilePng{"a colour type that does not exist",
-                   pngFile(1, 1, 7, chunk("IDAT", storedZlib("\0\0\0\0\0"))), nullptr},
+                   pngFile(1, 1, 7, chunk("IDAT", storedZlib(std::string(5, 0)))), nullptr},
         // Broken data where the header is fine.
         HostilePng{"rows cut short", pngFile(2, 2, 6, chunk("IDAT", storedZlib(std::string(5, 0)))), nullptr},
         HostilePng{"not zlib", pngFile(1, 1, 6, chunk("IDAT", "garbage!")), nullptr},
