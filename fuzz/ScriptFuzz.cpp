@@ -54,6 +54,8 @@ void checkStep(const ScriptRunner::Step& step) {
     case Kind::Dump:
         check(n.empty() && !step.text.empty() && step.text.find('\0') == std::string::npos);
         break;
+    case Kind::Background:
+    case Kind::Foreground:
     case Kind::Quit:
         check(n.empty());
         break;

@@ -182,15 +182,18 @@ bool parseStep(const std::string& line, Step& step, std::string& why) {
         step.text = words[1];
         return true;
     }
-    if (name == "quit") {
+    if (name == "background" || name == "foreground" || name == "quit") {
         if (words.size() != 1) {
-            why = "quit takes nothing after it";
+            why = name + " takes nothing after it";
             return false;
         }
-        step.kind = Kind::Quit;
+        step.kind = name == "background"   ? Kind::Background
+                    : name == "foreground" ? Kind::Foreground
+                                           : Kind::Quit;
         return true;
     }
-    why = "unknown step " + shown(name) + " (steps: wait, tap, drag, key, type, shot, dump, quit)";
+    why = "unknown step " + shown(name) +
+          " (steps: wait, tap, drag, key, type, shot, dump, background, foreground, quit)";
     return false;
 }
 
@@ -495,6 +498,12 @@ bool ScriptRunner::runStep(const Step& step, std::string& why) {
         }
         return true;
     }
+    case Step::Kind::Background:
+        runner_.enterBackground();
+        return true;
+    case Step::Kind::Foreground:
+        runner_.enterForeground();
+        return true;
     case Step::Kind::Quit:
         quit_ = true;
         return true;

@@ -1,5 +1,7 @@
-// Scripted play: runs a list of steps (wait, tap, drag, key, type, shot, dump, quit) against the game on
-// the headless runner's virtual clock. See the README for the step list.
+// Scripted play: runs a list of steps (wait, tap, drag, key, type, shot, dump, background, foreground,
+// quit) against the game on the headless runner's virtual clock. See the README for the step list.
+// `background` and `foreground` send the platform's notifications to the game, as a phone does when the
+// player leaves the game and comes back; they let no time pass.
 //
 // A script is read whole before its first step runs, so a malformed line stops the run before any step
 // has had an effect. Every number is a plain decimal ("1.5", "-20", "2e3") checked against its range:
@@ -30,7 +32,19 @@ public:
 
     // One line of a script, read and checked.
     struct Step {
-        enum class Kind { Wait, TapPoint, TapName, Drag, Key, Type, Shot, Dump, Quit };
+        enum class Kind {
+            Wait,
+            TapPoint,
+            TapName,
+            Drag,
+            Key,
+            Type,
+            Shot,
+            Dump,
+            Background,
+            Foreground,
+            Quit
+        };
         Kind kind = Kind::Quit;
         int line = 0;
         std::vector<double> numbers; // wait: seconds; tap: x y; drag: x1 y1 x2 y2 seconds

@@ -1,10 +1,18 @@
 // Scripted play: each step against a small scene on the virtual clock, and the errors that stop a run.
 #include "ScriptRunner.h"
 #include "EngineTest.h"
+#include "GameApplication.h"
+#include "Kobal_Sqlite.h"
+#include "LoadingLayer.h"
+#include "RecordingHost.h"
 #include "SceneQuery.h"
+#include "audio/AudioPlayer.h"
+#include "audio/RecordingAudioBackend.h"
 #include "input/EventDispatcher.h"
 #include "input/EventListener.h"
 #include "input/Touch.h"
+#include "io/FileUtils.h"
+#include "platform/Host.h"
 #include "scene/Director.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
@@ -93,6 +101,8 @@ TEST_F(ScriptRunnerTest, BadStepsStopTheRunWithTheirLineNumber) {
         {"dump a b\n", "s.txt:1: dump needs one file name"},
         {"type hello\n", "s.txt:1: no text field has the keyboard"},
         {"quit now\n", "s.txt:1: quit takes nothing"},
+        {"wait 1\nbackground 1\n", "s.txt:2: background takes nothing after it"},
+        {"foreground now\n", "s.txt:1: foreground takes nothing after it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -214,8 +224,13 @@ TEST_F(ScriptRunnerTest, MalformedLinesStopTheRunAtTheirLineBeforeAnyStepRuns) {
         {"type", "type needs the text to type, e.g. 'type Lee'"},
         {"type \t ", "type needs the text to type, e.g. 'type Lee'"},
         {"key\tescape now", "unknown key 'escape' (known: back, backspace)"},
-        {"\x1b[2Jwait 1",
-         "unknown step '\\x1b[2Jwait' (steps: wait, tap, drag, key, type, shot, dump, quit)"},
+        {"background 1", "background takes nothing after it"},
+        {"foreground\t-", "foreground takes nothing after it"},
+        {"Background",
+         "unknown step 'Background' (steps: wait, tap, drag, key, type, shot, dump, background, "
+         "foreground, quit)"},
+        {"\x1b[2Jwait 1", "unknown step '\\x1b[2Jwait' (steps: wait, tap, drag, key, type, shot, dump, "
+                          "background, foreground, quit)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -387,6 +402,79 @@ TEST_F(ScriptRunnerTest, AFailedDumpSaysWhyAndLeavesTheOldFileAsItWas) {
     EXPECT_EQ(script.error(), "d.txt:1: dump " + out + " failed: cannot write: File too large");
     EXPECT_EQ(kt::readFile(out), "old\n");
     EXPECT_EQ(folderEntries(dir->path()), std::set<std::string>{"scene.json"});
+}
+
+// The game itself, launched on the runner as the program does: `background` and `foreground` reach it as
+// the platform's notifications. The loading screen stands for every screen here.
+class ScriptedGameTest : public ScriptRunnerTest {
+protected:
+    RecordingAudioBackend* audio = nullptr;
+    GameApplication app;
+    LoadingLayer* loading = nullptr;
+
+    void SetUp() override {
+        ScriptRunnerTest::SetUp();
+        Director::getInstance()->reset(); // the game runs its own first scene
+        FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});
+        auto backend = std::make_unique<RecordingAudioBackend>();
+        audio = backend.get();
+        AudioPlayer::setBackend(std::move(backend));
+        RecordingHost::install();
+        Kobal_Sqlite::resetForTests();
+        ASSERT_TRUE(run.launch(app));
+        Scene* first = Director::getInstance()->getRunningScene();
+        ASSERT_NE(first, nullptr);
+        ASSERT_FALSE(first->getChildren().empty());
+        loading = dynamic_cast<LoadingLayer*>(first->getChildren()[0]);
+        ASSERT_NE(loading, nullptr);
+    }
+
+    void TearDown() override {
+        Director::getInstance()->reset();
+        Host::setEnvironment(nullptr);
+        AudioPlayer::setBackend(nullptr);
+        Kobal_Sqlite::resetForTests();
+        ScriptRunnerTest::TearDown();
+    }
+};
+
+TEST_F(ScriptedGameTest, BackgroundStopsTheFrameLoopAndPausesTheMusicUntilForeground) {
+    ScriptRunner script = makeRunner();
+    ASSERT_EQ(script.runText("wait 1\nbackground\n", "pause.txt"), 0) << script.error();
+    const int arrived = loading->getArrivedCoins();
+    const double gameTime = Director::getInstance()->getTotalTime();
+    ASSERT_GT(arrived, 0);
+    EXPECT_FALSE(Director::getInstance()->isAnimating());
+    EXPECT_TRUE(audio->isMusicPaused());
+    EXPECT_EQ(audio->count("pauseMusic"), 1);
+    EXPECT_EQ(audio->count("resumeMusic"), 0);
+
+    // Time passes for the runner, not for the game: nothing lands, nothing moves.
+    ASSERT_EQ(script.runText("wait 5\n", "pause.txt"), 0) << script.error();
+    EXPECT_EQ(loading->getArrivedCoins(), arrived);
+    EXPECT_EQ(Director::getInstance()->getTotalTime(), gameTime);
+
+    ASSERT_EQ(script.runText("foreground\nwait 1\n", "pause.txt"), 0) << script.error();
+    EXPECT_TRUE(Director::getInstance()->isAnimating());
+    EXPECT_FALSE(audio->isMusicPaused());
+    EXPECT_EQ(audio->count("resumeMusic"), 1);
+    EXPECT_GT(loading->getArrivedCoins(), arrived);
+    EXPECT_NEAR(Director::getInstance()->getTotalTime() - gameTime, 1.0, 0.02);
+}
+
+// A pause and return in one script, with the steps letting no time pass themselves.
+TEST_F(ScriptedGameTest, APauseInTheMiddleOfAScriptDelaysTheGameByItsLength) {
+    ScriptRunner script = makeRunner();
+    const double before = run.time();
+    ASSERT_EQ(script.runText("wait 0.5\nbackground\nforeground\nbackground\nwait 3\nforeground\nwait 0.5\n",
+                             "pause.txt"),
+              0)
+        << script.error();
+    EXPECT_NEAR(run.time() - before, 4.0, 0.02);
+    EXPECT_NEAR(Director::getInstance()->getTotalTime(), 1.0, 0.02);
+    EXPECT_EQ(audio->count("pauseMusic"), 2);
+    EXPECT_EQ(audio->count("resumeMusic"), 2);
+    EXPECT_FALSE(audio->isMusicPaused());
 }
 
 } // namespace
