@@ -1,0 +1,89 @@
+// The three rules pages drawn for real (offscreen GL, no display) in both languages, once they have
+// opened. The pictures are kept in the build's test-artifacts/ folder for people to look at.
+#include "EngineTest.h"
+#include "HintLayer.h"
+#include "LocalizationReader.h"
+#include "io/FileUtils.h"
+#include "platform/OffscreenGL.h"
+#include "render/Image.h"
+#include "render/Sprite.h"
+#include "render/TextureCache.h"
+#include "scene/Director.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace ke;
+
+class HintScreenshotTest : public kt::EngineTest {
+protected:
+    void SetUp() override {
+        kt::EngineTest::SetUp();
+        FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});
+        TextureCache::getInstance()->removeAllTextures();
+        gl = OffscreenGL::create(640, 1136);
+        ASSERT_TRUE(gl) << "no offscreen GL: " << log.dump();
+        gl->install();
+        run.setFrameDrawing(Director::FrameDrawing::WhenAsked);
+    }
+    void TearDown() override {
+        LocalizationReader::getInstance()->language = LOCALIZATION_EN;
+        kt::EngineTest::TearDown();
+        TextureCache::getInstance()->removeAllTextures();
+        Director::getInstance()->setRenderer(nullptr);
+        gl.reset();
+    }
+
+    Image shootPage(KIND_GAME game, LOCALIZATION_KIND language, const std::string& name) {
+        scene->removeAllChildren();
+        LocalizationReader::getInstance()->language = language;
+        Sprite* bg = Sprite::create("image/common/bg_blue.png");
+        bg->setPosition(320.f, 568.f);
+        scene->addChild(bg);
+        scene->addChild(HintLayer::create(game), 5);
+        advance(0.5);
+        Image shot = gl->readPixels();
+        std::filesystem::create_directories(KOBAL_TEST_ARTIFACTS_DIR);
+        std::string why;
+        EXPECT_TRUE(writePNG(std::string(KOBAL_TEST_ARTIFACTS_DIR) + "/" + name, shot, why)) << why;
+        return shot;
+    }
+
+    std::unique_ptr<OffscreenGL> gl;
+};
+
+TEST_F(HintScreenshotTest, EachRulesPageIsDrawnInBothLanguages) {
+    struct Page {
+        KIND_GAME game;
+        const char* name;
+    };
+    const Page pages[] = {
+        {GAME_HAPPYSLOT, "hint-happyslot"}, {GAME_CAT, "hint-cat"}, {GAME_LINE, "hint-line"}};
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        Image en = shootPage(page.game, LOCALIZATION_EN, std::string(page.name) + "-en.png");
+        Image zh = shootPage(page.game, LOCALIZATION_CH, std::string(page.name) + "-zh.png");
+        ASSERT_FALSE(en.empty());
+        ASSERT_FALSE(zh.empty());
+        std::set<uint32_t> colours;
+        int differing = 0;
+        for (int y = 0; y < en.height; ++y) {
+            for (int x = 0; x < en.width; ++x) {
+                const uint8_t* a = en.pixel(x, y);
+                const uint8_t* b = zh.pixel(x, y);
+                colours.insert((uint32_t(a[0]) << 16) | (uint32_t(a[1]) << 8) | a[2]);
+                differing += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+            }
+        }
+        EXPECT_GT(colours.size(), 1000u);
+        EXPECT_GT(differing, 3000) << "the captions change with the language";
+        // The panel covers the middle of the screen: no plain veil there.
+        const uint8_t* centre = en.pixel(320, 568);
+        EXPECT_GT(centre[0] + centre[1] + centre[2], 60);
+    }
+}
+
+} // namespace
