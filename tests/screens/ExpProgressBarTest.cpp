@@ -163,11 +163,15 @@ TEST_F(ExpProgressBarTest, LeavingMidBatchKeepsTheLevelAndShowsNoPopUp) {
     const int money = stored().money;
     title()->updateLabelExp(8000);
     advance(0.5);
+    screen->retain(); // looked at after it has left
     screen->removeFromParent();
-    screen = nullptr;
     EXPECT_TRUE(log.contains("remove undo events in ExpProgressBar ========="));
     EXPECT_EQ(bar->getQueuedEventCount(), 0u);
+    EXPECT_FALSE(bar->isScheduled(&ExpProgressBar::updateBarLogic));
     advance(2.0);
+    EXPECT_TRUE(popups("LevelUpLayer").empty());
+    screen->release();
+    screen = nullptr;
     EXPECT_EQ(stored().expLevel, 2);
     EXPECT_EQ(stored().money, money);
 
