@@ -144,6 +144,13 @@ TEST_F(FrameScreenshotTest, LevelUpPopUpIsDrawnInBothLanguages) {
 
     EXPECT_GT(differing(en, zh, 60, 820, 580, 940), 3000); // the headline
     EXPECT_GT(differing(en, zh, 110, 280, 530, 320), 800); // the hint under the box
+
+    // Opened: the lid has flown off, the reward has risen out of the box and the hint has gone.
+    run.tap(Vec2(320, 300));
+    advance(0.85);
+    Image opened = shoot("levelup-opened-zh.png");
+    EXPECT_GT(differing(zh, opened, 200, 560, 440, 700), 3000); // lid away, reward in its place
+    EXPECT_GT(differing(zh, opened, 110, 280, 530, 320), 800);  // hint gone
 }
 
 TEST_F(FrameScreenshotTest, UnlockPopUpIsDrawnInBothLanguages) {
