@@ -45,17 +45,25 @@ bool checkDataDir(const std::string& given, const std::string& what, std::string
 } // namespace
 
 const char* programUsage() {
-    return "Usage: kobal-slots [options]\n"
-           "  --headless           run without a window on a virtual clock (offscreen rendering)\n"
-           "  --script FILE        run the steps of FILE (implies --headless); see the README\n"
-           "  --seconds S          headless without a script: run S seconds of game time (default 10,\n"
-           "                       at most 86400, one virtual day)\n"
-           "  --data-dir DIR       where the save and preferences live (default: the XDG data dir;\n"
-           "                       the environment variable KOBAL_DATA_DIR does the same)\n"
-           "  --lang zh|en         interface language (default: from the locale)\n"
-           "  --resources DIR      the built Resources/ folder (default: found beside the program)\n"
-           "  --mute               no sound device\n"
-           "  --help               this text\n";
+    static const std::string usage =
+        std::string(
+            "Usage: kobal-slots [options]\n"
+            "  --headless           run without a window on a virtual clock (offscreen rendering)\n"
+            "  --script FILE        run the steps of FILE (implies --headless); see the README\n"
+            "  --seconds S          headless without a script: run S seconds of game time (default 10,\n"
+            "                       at most 86400, one virtual day)\n"
+            "  --data-dir DIR       where the save and preferences live (default: the XDG data dir;\n"
+            "                       the environment variable KOBAL_DATA_DIR does the same)\n"
+            "  --lang zh|en         interface language (default: from the locale)\n"
+            "  --resources DIR      the built Resources/ folder (default: found beside the program)\n"
+            "  --mute               no sound device\n"
+            "  --open NAME          skip the loading screen and show one piece of the game at once on a\n"
+            "                       plain screen, windowed or headless; NAME is one of:\n") +
+        openTargetUsage() +
+        "  --stats              at the end print the frames run, main-thread CPU per frame, draw calls\n"
+        "                       per frame and peak memory (see the README)\n"
+        "  --help               this text\n";
+    return usage.c_str();
 }
 
 bool ProgramOptions::parse(int argc, const char* const* argv, std::string& error) {
@@ -112,6 +120,16 @@ bool ProgramOptions::parse(int argc, const char* const* argv, std::string& error
             }
         } else if (option == "--mute") {
             mute = true;
+        } else if (option == "--open") {
+            std::string name;
+            if (!value(name)) {
+                return false;
+            }
+            if (!parseOpenTarget(name, open, error)) {
+                return false;
+            }
+        } else if (option == "--stats") {
+            stats = true;
         } else if (option == "--help" || option == "-h") {
             help = true;
         } else {

@@ -3,6 +3,8 @@
 // the game.
 #pragma once
 
+#include "OpenTarget.h"
+
 #include <string>
 
 struct ProgramOptions {
@@ -17,6 +19,8 @@ struct ProgramOptions {
     std::string resources; // "" to look beside the program
     double seconds = kDefaultSeconds;
     bool mute = false;
+    OpenRequest open; // --open NAME: the piece to show in place of the loading screen
+    bool stats = false;
     bool help = false;
 
     // Reads the command line. False with the reason on the first option that is unknown, lacks its value

@@ -3,7 +3,9 @@
 #include "DataDirLock.h"
 #include "DesktopHost.h"
 #include "DesktopOverlay.h"
+#include "OpenScreen.h"
 #include "ProgramOptions.h"
+#include "RunStats.h"
 #include "ScriptRunner.h"
 #include "StartEntry.h"
 #include "audio/AudioPlayer.h"
@@ -66,7 +68,7 @@ std::string findResources(const std::string& given) {
 // Headless: the virtual clock, drawing offscreen when GL can be had without a display. Only the frames
 // something looks at are drawn (a 'shot' step, a screen capture), so a long run goes at the speed of the
 // simulation.
-int runHeadless(ke::Application& app, const ProgramOptions& o) {
+int runHeadless(ke::Application& app, const ProgramOptions& o, RunStats* stats) {
     std::unique_ptr<ke::OffscreenGL> gl = ke::OffscreenGL::create(640, 1136);
     if (gl) {
         gl->install();
@@ -104,6 +106,9 @@ int runHeadless(ke::Application& app, const ProgramOptions& o) {
     } else {
         ke::logAt(ke::LogLevel::Info, "main", "headless: running %g s of game time", o.seconds);
         runner.advance(o.seconds);
+    }
+    if (stats) {
+        stats->finish();
     }
     ke::Director::getInstance()->reset();
     ke::TextureCache::getInstance()->removeAllTextures(); // while the GL context still exists
@@ -200,9 +205,25 @@ int main(int argc, char** argv) {
         ke::AudioPlayer::setBackend(std::make_unique<ke::SdlMixerAudioBackend>());
     }
 
-    kobal_app_init(nullptr, nullptr);
+    // --open starts the game straight into one piece; otherwise the start entry makes the game as the
+    // host's glue does.
+    std::unique_ptr<OpenApplication> opened;
+    if (o.open.target) {
+        opened = std::make_unique<OpenApplication>(o.open);
+    } else {
+        kobal_app_init(nullptr, nullptr);
+    }
     ke::Application* app = ke::Application::getInstance();
-    int status = o.headless ? runHeadless(*app, o) : runWindow(*app);
+    std::unique_ptr<RunStats> stats;
+    if (o.stats) {
+        stats = std::make_unique<RunStats>();
+        stats->install();
+    }
+    int status = o.headless ? runHeadless(*app, o, stats.get()) : runWindow(*app);
+    if (stats) {
+        std::fputs(stats->report().c_str(), stdout);
+        std::fflush(stdout);
+    }
     if (int signal = ke::QuitSignal::received()) {
         ke::logAt(ke::LogLevel::Info, "main", "stopped by signal %d (%s)", signal, strsignal(signal));
         return 128 + signal;

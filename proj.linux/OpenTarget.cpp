@@ -1,0 +1,173 @@
+#include "OpenTarget.h"
+
+#include "BaseLayer.h"
+#include "ExpProgressBar.h"
+#include "GameData.h"
+#include "HintLayer.h"
+#include "Kobal_Sqlite.h"
+#include "LevelUpLayer.h"
+#include "UnlockNewGameLayer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+// Pop-up z-orders on a screen, as the game adds them.
+constexpr int kLevelUpZ = ExpProgressBar::LEVEL_UP_Z_ORDER;
+constexpr int kUnlockZ = ExpProgressBar::LEVEL_UP_Z_ORDER; // it takes the level-up pop-up's place
+constexpr int kHintZ = 5;
+
+// The machines by name, in KIND_GAME order.
+const char* const kMachineNames[] = {"happyslot", "luckyspin", "cat", "line"};
+
+void openTitle(BaseLayer& /*screen*/, int /*value*/) {
+    // The screen's own title bar is the piece.
+}
+
+void openLevelUp(BaseLayer& screen, int /*value*/) {
+    // The reward the player had for the level last completed (a new player's first level-up otherwise).
+    const int completed = std::max(1, Kobal_Sqlite::getInstance()->expLevel - 1);
+    if (LevelUpLayer* popup = LevelUpLayer::create(ExpProgressBar::getLevelUpMoney(completed))) {
+        screen.addChild(popup, kLevelUpZ);
+    }
+}
+
+void openUnlock(BaseLayer& screen, int kind) {
+    if (UnlockNewGameLayer* popup = UnlockNewGameLayer::create(static_cast<KIND_GAME>(kind))) {
+        screen.addChild(popup, kUnlockZ);
+    }
+}
+
+void openBigWin(BaseLayer& screen, int amount) {
+    screen.showWinCongratulations(amount, false);
+}
+
+void openMegaWin(BaseLayer& screen, int amount) {
+    screen.showWinCongratulations(amount, true);
+}
+
+void openHint(BaseLayer& screen, int kind) {
+    if (HintLayer* popup = HintLayer::create(static_cast<KIND_GAME>(kind))) {
+        screen.addChild(popup, kHintZ);
+    }
+}
+
+bool parseMachine(const std::string& text, int& out) {
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') {
+        out = text[0] - '0';
+        return true;
+    }
+    for (int kind = GAME_HAPPYSLOT; kind <= GAME_LINE; ++kind) {
+        if (text == kMachineNames[kind]) {
+            out = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Digits only, BaseLayer::BIG_WIN_MIN to INT_MAX.
+bool parseAmount(const std::string& text, int& out) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    errno = 0;
+    long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno != 0 || value < BaseLayer::BIG_WIN_MIN || value > INT_MAX) {
+        return false;
+    }
+    out = static_cast<int>(value);
+    return true;
+}
+
+std::string machineList() {
+    std::string list;
+    for (int kind = GAME_HAPPYSLOT; kind <= GAME_LINE; ++kind) {
+        list += (kind ? ", " : "") + std::to_string(kind) + " or " + kMachineNames[kind];
+    }
+    return list;
+}
+
+} // namespace
+
+const std::vector<OpenTarget>& openTargets() {
+    using A = OpenTarget::Argument;
+    static const std::vector<OpenTarget> targets = {
+        {"title", A::None, "the title bar", openTitle},
+        {"levelup", A::None, "the level-up pop-up", openLevelUp},
+        {"unlock", A::Machine, "the unlock pop-up of machine KIND", openUnlock},
+        {"bigwin", A::Amount, "the big-win pop-up for AMOUNT coins", openBigWin},
+        {"megawin", A::Amount, "the big-win pop-up as a mega win (with its news message)", openMegaWin},
+        {"hint", A::Machine, "the rules page of machine KIND", openHint},
+    };
+    return targets;
+}
+
+bool parseOpenTarget(const std::string& text, OpenRequest& out, std::string& error) {
+    const std::size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    const bool hasArgument = colon != std::string::npos;
+    const std::string argument = hasArgument ? text.substr(colon + 1) : std::string();
+
+    const OpenTarget* target = nullptr;
+    for (const OpenTarget& t : openTargets()) {
+        if (name == t.name) {
+            target = &t;
+        }
+    }
+    if (!target) {
+        std::string names;
+        for (const OpenTarget& t : openTargets()) {
+            names += (names.empty() ? "" : ", ") + std::string(t.name);
+        }
+        error = "--open knows no target '" + name + "' (targets: " + names + "; see --help)";
+        return false;
+    }
+
+    int value = 0;
+    switch (target->argument) {
+    case OpenTarget::Argument::None:
+        if (hasArgument) {
+            error = "--open " + name + " takes no argument, not '" + text + "'";
+            return false;
+        }
+        break;
+    case OpenTarget::Argument::Machine:
+        if (!hasArgument || !parseMachine(argument, value)) {
+            error = "--open " + name + ":KIND needs a machine (" + machineList() + "), not '" + text + "'";
+            return false;
+        }
+        break;
+    case OpenTarget::Argument::Amount:
+        if (!hasArgument || !parseAmount(argument, value)) {
+            error = "--open " + name + ":AMOUNT needs a whole number of coins from " +
+                    std::to_string(BaseLayer::BIG_WIN_MIN) + " (smaller wins open no pop-up) to " +
+                    std::to_string(INT_MAX) + ", not '" + text + "'";
+            return false;
+        }
+        break;
+    }
+    out.target = target;
+    out.value = value;
+    out.text = text;
+    return true;
+}
+
+std::string openTargetUsage() {
+    std::string usage;
+    for (const OpenTarget& t : openTargets()) {
+        std::string shown = t.name;
+        if (t.argument == OpenTarget::Argument::Machine) {
+            shown += ":KIND";
+        } else if (t.argument == OpenTarget::Argument::Amount) {
+            shown += ":AMOUNT";
+        }
+        shown.resize(std::max<std::size_t>(shown.size() + 1, 19), ' ');
+        usage += "                         " + shown + t.shows + "\n";
+    }
+    usage += "                       KIND: " + machineList() + "\n";
+    return usage;
+}

@@ -1,0 +1,101 @@
+#include "RunStats.h"
+
+#include "render/Renderer.h"
+#include "scene/Director.h"
+#include "schedule/Scheduler.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <sys/resource.h>
+#include <time.h>
+
+RunStats::~RunStats() {
+    if (installed_) {
+        ke::Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+    }
+}
+
+void RunStats::install() {
+    installed_ = true;
+    ke::Director::getInstance()->getScheduler()->scheduleUpdate([this](float) { mark(); }, this, INT_MIN,
+                                                                false);
+}
+
+double RunStats::threadCpuMilliseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double RunStats::peakMemoryMiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB on Linux
+}
+
+void RunStats::closeFrame(double now) {
+    cpuMs_.push_back(now - lastMark_);
+    // Drawn: the director's last drawing shows this frame (it drew at the end of the frame, or a
+    // screenshot drew it since).
+    ke::Director* director = ke::Director::getInstance();
+    if (director->isDrawnUpToDate() && director->getRenderer()) {
+        drawCalls_.push_back(director->getRenderer()->getLastFrameStats().drawCalls);
+    }
+    open_ = false;
+}
+
+void RunStats::mark() {
+    const double now = threadCpuMilliseconds();
+    if (open_) {
+        closeFrame(now);
+    }
+    ++frames_;
+    lastMark_ = now;
+    open_ = true;
+}
+
+void RunStats::finish() {
+    if (open_) {
+        closeFrame(threadCpuMilliseconds());
+    }
+}
+
+template <class T> T RunStats::percentile(std::vector<T> values, double p) {
+    if (values.empty()) {
+        return T();
+    }
+    std::sort(values.begin(), values.end());
+    auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(values.size())));
+    rank = std::clamp<std::size_t>(rank, 1, values.size());
+    return values[rank - 1];
+}
+
+template double RunStats::percentile<double>(std::vector<double>, double);
+template unsigned RunStats::percentile<unsigned>(std::vector<unsigned>, double);
+
+std::string RunStats::report() const {
+    char line[256];
+    std::string text;
+    std::snprintf(line, sizeof line, "stats: frames %u, drawn %zu\n", frames_, drawCalls_.size());
+    text += line;
+    if (cpuMs_.empty()) {
+        text += "stats: main-thread CPU per frame: none\n";
+    } else {
+        std::snprintf(
+            line, sizeof line,
+            "stats: main-thread CPU per frame: median %.3f ms, 95th percentile %.3f ms, max %.3f ms\n",
+            percentile(cpuMs_, 50), percentile(cpuMs_, 95), percentile(cpuMs_, 100));
+        text += line;
+    }
+    if (drawCalls_.empty()) {
+        text += "stats: draw calls per frame: none\n";
+    } else {
+        std::snprintf(line, sizeof line, "stats: draw calls per frame: median %u, max %u\n",
+                      percentile(drawCalls_, 50), percentile(drawCalls_, 100));
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "stats: peak memory: %.1f MiB\n", peakMemoryMiB());
+    text += line;
+    return text;
+}
