@@ -1,0 +1,267 @@
+// bench-frame: the heaviest frame the screens make so far, as the player would meet it on a machine: the
+// title bar with both news banners scrolling, the experience bar filling level after level, and a mega win
+// counting up under its rain of coins. The screen is the one `kobal-slots --open` shows (OpenScreen on
+// the built content, services started as at start-up), drawn every frame into the offscreen GL ES 2
+// framebuffer (EGL; Mesa's llvmpipe without a GPU), which is the path the game's headless runs and
+// screenshots take. Each frame is the director's frame of 1/60 s, then glFinish.
+//
+// The scene is kept at its heaviest: every 3 s of game time (when a count-up ends, before the pop-up's
+// 4.5 s life does) a new mega win opens in place of the old, each banner keeps one message scrolling and
+// one waiting, and the bar has forty levels to fill (40 s, more than a run lasts, so no level-up pop-up
+// comes). A warm-up of 3 s comes first (uploads, glyph pages).
+//
+//   BM_HeaviestFrame       drawn every frame.
+//   BM_HeaviestFrameLogic  the same frames with no renderer: the game's and the engine's own work only.
+//
+// Counters: per-frame main-thread CPU time (CLOCK_THREAD_CPUTIME_ID) as median, 95th percentile and
+// maximum over the measured frames (cpu_*_ms; the benchmark's own "CPU" column is their mean), draw calls
+// per frame (median and maximum), quads per frame, and per frame the distinct textures drawn and the clip
+// levels opened (what the draw calls are made of).
+#include "OpenScreen.h"
+
+#include "DesktopHost.h"
+#include "ExpProgressBar.h"
+#include "Kobal_Sqlite.h"
+#include "LocalizationReader.h"
+#include "MegaWinLayer.h"
+#include "TextBanner.h"
+#include "TitleLayer.h"
+#include "base/Log.h"
+#include "io/FileUtils.h"
+#include "platform/OffscreenGL.h"
+#include "render/TextureCache.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
+
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <time.h>
+#include <vector>
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+constexpr int kRefreshFrames = 180; // a new mega win and banner messages every 3 s
+constexpr int kWarmUpFrames = 180;
+constexpr int kMegaWin = 888000;
+
+double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+template <class T> T nearestRank(std::vector<T> v, double p) {
+    if (v.empty()) {
+        return T();
+    }
+    std::sort(v.begin(), v.end());
+    auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
+    return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
+}
+
+// Passes everything to the real renderer and notes what the frame's draw calls are made of.
+class NotingRenderer : public ke::Renderer {
+public:
+    explicit NotingRenderer(ke::Renderer& inner) : inner_(inner) {}
+    void beginFrame() override {
+        textures_.clear();
+        clips_ = 0;
+        inner_.beginFrame();
+    }
+    void endFrame() override {
+        inner_.endFrame();
+        lastTextures_ = textures_.size();
+        lastClips_ = clips_;
+    }
+    void drawQuads(ke::Texture2D* texture, const ke::Quad* quads, std::size_t count,
+                   ke::BlendMode blend) override {
+        textures_.insert(texture);
+        inner_.drawQuads(texture, quads, count, blend);
+    }
+    void drawTriangles(ke::Texture2D* texture, const ke::Vertex* vertices, std::size_t vertexCount,
+                       const uint16_t* indices, std::size_t indexCount, ke::BlendMode blend) override {
+        textures_.insert(texture);
+        inner_.drawTriangles(texture, vertices, vertexCount, indices, indexCount, blend);
+    }
+    ke::RenderStats getLastFrameStats() const override { return inner_.getLastFrameStats(); }
+    bool beginClipStencil(float threshold, bool inverted) override {
+        ++clips_;
+        return inner_.beginClipStencil(threshold, inverted);
+    }
+    void endClipStencil() override { inner_.endClipStencil(); }
+    void popClip() override { inner_.popClip(); }
+    bool pushRenderTarget(ke::Texture2D* target, const ke::Rect& worldRect) override {
+        return inner_.pushRenderTarget(target, worldRect);
+    }
+    void popRenderTarget() override { inner_.popRenderTarget(); }
+    ke::Vec2 getPixelsPerUnit() const override { return inner_.getPixelsPerUnit(); }
+    bool readFramePixels(ke::Image& out) override { return inner_.readFramePixels(out); }
+
+    std::size_t lastTextures() const { return lastTextures_; }
+    unsigned lastClips() const { return lastClips_; }
+
+private:
+    ke::Renderer& inner_;
+    std::set<ke::Texture2D*> textures_;
+    unsigned clips_ = 0;
+    std::size_t lastTextures_ = 0;
+    unsigned lastClips_ = 0;
+};
+
+ke::OffscreenGL* offscreen() {
+    static std::unique_ptr<ke::OffscreenGL> gl = ke::OffscreenGL::create(640, 1136);
+    return gl.get();
+}
+
+// The game's services on the built content, a save in a fresh folder, the desktop host (network on).
+void startGame() {
+    static bool started = false;
+    if (started) {
+        return;
+    }
+    started = true;
+    ke::Log::setConsoleEnabled(false);
+    char folder[] = "/tmp/bench-frame-XXXXXX";
+    if (::mkdtemp(folder)) {
+        ke::FileUtils::getInstance()->setWritablePath(std::string(folder) + "/");
+    }
+    ke::FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});
+    DesktopHost* host = DesktopHost::install();
+    host->setLanguage("en");
+    host->setNetworkAvailable(true);
+    OpenApplication::startServices();
+}
+
+// The screen at its heaviest, kept there.
+class HeaviestFrame {
+public:
+    HeaviestFrame() {
+        // A fresh player, fed forty levels at once: the bar fills level after level for 40 s, longer
+        // than a run lasts, so no level-up pop-up comes to cover the frame.
+        Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+        record->expLevel = 1;
+        record->currentExp = 0;
+        OpenRequest title;
+        parseOpenTarget("title", title, error_);
+        screen_ = OpenScreen::create(title);
+        ke::Scene* scene = ke::Scene::create();
+        scene->addChild(screen_);
+        ke::Director::getInstance()->runWithScene(scene);
+        int experience = 0;
+        for (int level = 1; level <= 40; ++level) {
+            experience += ExpProgressBar::getLevelUpTotalExp(level);
+        }
+        screen_->titleLayer->updateLabelExp(experience);
+        screen_->showWinCongratulations(kMegaWin, true); // posts its win announcement too
+        topUpBanners();
+    }
+    // One frame of play; every 3 s a new mega win takes the old one's place.
+    void frame(bool draw) {
+        if (++frames_ % kRefreshFrames == 0) {
+            screen_->hideWinCongratulations();
+            if (MegaWinLayer* popup = MegaWinLayer::create(kMegaWin, true)) {
+                screen_->megaWinLayer = popup;
+                screen_->addChild(popup, BaseLayer::MEGA_WIN_Z_ORDER);
+            }
+            topUpBanners();
+        }
+        ke::Director::getInstance()->mainLoop(kFrame, draw ? ke::Director::FrameDrawing::EveryFrame
+                                                           : ke::Director::FrameDrawing::WhenAsked);
+    }
+
+private:
+    // One message scrolling and one waiting on each banner.
+    void topUpBanners() {
+        TitleLayer* title = screen_->titleLayer;
+        while (title->messageBanner && title->messageBanner->bannerEvents.size() < 2) {
+            title->insertMessageEventToTextBanner(kMegaWin, "777", nullptr);
+        }
+        while (title->spinBanner && title->spinBanner->bannerEvents.size() < 2) {
+            title->insertSpinEventToTextBanner(12000, 10);
+        }
+    }
+
+    OpenScreen* screen_ = nullptr;
+    std::string error_;
+    long frames_ = 0;
+};
+
+void runFrames(benchmark::State& state, bool draw) {
+    startGame();
+    ke::OffscreenGL* gl = draw ? offscreen() : nullptr;
+    if (draw && !gl) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    ke::Director* director = ke::Director::getInstance();
+    director->reset();
+    std::unique_ptr<NotingRenderer> noting;
+    if (gl) {
+        noting = std::make_unique<NotingRenderer>(*gl->getRenderer());
+        director->setRenderer(noting.get());
+    } else {
+        director->setRenderer(nullptr);
+    }
+    {
+        HeaviestFrame scene;
+        for (int i = 0; i < kWarmUpFrames; ++i) {
+            scene.frame(draw);
+        }
+        if (gl) {
+            glFinish();
+        }
+        std::vector<double> cpu;
+        std::vector<unsigned> calls, quads, textures, clips;
+        for (auto _ : state) {
+            double before = threadCpuMs();
+            scene.frame(draw);
+            if (gl) {
+                glFinish();
+            }
+            cpu.push_back(threadCpuMs() - before);
+            if (noting) {
+                ke::RenderStats stats = noting->getLastFrameStats();
+                calls.push_back(stats.drawCalls);
+                quads.push_back(stats.quads);
+                textures.push_back(static_cast<unsigned>(noting->lastTextures()));
+                clips.push_back(noting->lastClips());
+            }
+        }
+        state.counters["cpu_median_ms"] = nearestRank(cpu, 50);
+        state.counters["cpu_p95_ms"] = nearestRank(cpu, 95);
+        state.counters["cpu_max_ms"] = nearestRank(cpu, 100);
+        if (noting) {
+            state.counters["draw_calls_median"] = nearestRank(calls, 50);
+            state.counters["draw_calls_max"] = nearestRank(calls, 100);
+            state.counters["quads_median"] = nearestRank(quads, 50);
+            state.counters["textures_median"] = nearestRank(textures, 50);
+            state.counters["clips_median"] = nearestRank(clips, 50);
+        }
+    }
+    director->reset();
+    ke::TextureCache::getInstance()->removeUnusedTextures();
+    director->setRenderer(nullptr);
+}
+
+void BM_HeaviestFrame(benchmark::State& state) {
+    runFrames(state, true);
+}
+void BM_HeaviestFrameLogic(benchmark::State& state) {
+    runFrames(state, false);
+}
+
+// 30 s of game time: ten refresh cycles.
+BENCHMARK(BM_HeaviestFrame)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeaviestFrameLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
