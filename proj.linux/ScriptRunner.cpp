@@ -419,8 +419,8 @@ int ScriptRunner::runText(const std::string& text, const std::string& sourceName
         return 2;
     }
     for (const Step& step : steps) {
-        if (quit_) {
-            break;
+        if (quit_ || runner_.isStopped()) {
+            break; // a quit step, or a quit signal: no step after it may still write files
         }
         std::string why;
         if (!runStep(step, why)) {

@@ -13,6 +13,7 @@
 #include "input/Touch.h"
 #include "io/FileUtils.h"
 #include "platform/Host.h"
+#include "platform/QuitSignal.h"
 #include "scene/Director.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
@@ -402,6 +403,20 @@ TEST_F(ScriptRunnerTest, AFailedDumpSaysWhyAndLeavesTheOldFileAsItWas) {
     EXPECT_EQ(script.error(), "d.txt:1: dump " + out + " failed: cannot write: File too large");
     EXPECT_EQ(kt::readFile(out), "old\n");
     EXPECT_EQ(folderEntries(dir->path()), std::set<std::string>{"scene.json"});
+}
+
+// SIGTERM or SIGINT arriving between steps: the steps after it run no more, also those that let no time
+// pass (a wait would end the run anyway, the director being ended).
+TEST_F(ScriptRunnerTest, AQuitSignalStopsTheScriptBeforeItsNextStep) {
+    QuitSignal::install();
+    std::string out = dir->file("after.json");
+    ScriptRunner script = makeRunner();
+    std::raise(SIGTERM);
+    EXPECT_EQ(script.runText("dump " + out + "\nshot " + dir->file("after.png") + "\nwait 1\n", "q.txt"), 0)
+        << script.error();
+    EXPECT_NE(::access(out.c_str(), F_OK), 0) << "the dump after the signal ran";
+    EXPECT_TRUE(shots.empty()) << "the shot after the signal ran";
+    QuitSignal::clear();
 }
 
 // The game itself, launched on the runner as the program does: `background` and `foreground` reach it as
