@@ -1,7 +1,7 @@
 #include "BaseLayer.h"
 
 #include "Kobal_Sqlite.h"
-#include "LocalizationReader.h"
+#include "LanguageHelper.h"
 #include "MegaWinLayer.h"
 #include "ThirdPartyManager.h"
 #include "TitleLayer.h"
@@ -11,6 +11,9 @@
 #include "input/EventListener.h"
 #include "render/TextureCache.h"
 #include "scene/Director.h"
+
+#include <algorithm>
+#include <climits>
 
 BaseLayer::~BaseLayer() {
     if (touchListener) {
@@ -140,9 +143,8 @@ void BaseLayer::showWinCongratulations(int win, bool isMegaWin) {
 
     if (isMegaWin && titleLayer && gameKind >= GAME_HAPPYSLOT && gameKind <= GAME_LINE) {
         const gift_game& game = gift_game_list[gameKind];
-        const bool chinese = LocalizationReader::getInstance()->language == LOCALIZATION_CH;
-        titleLayer->insertMessageEventToTextBanner(win, chinese ? game.nameCh : game.nameEn,
-                                                   Kobal_Sqlite::getInstance()->name);
+        titleLayer->insertMessageEventToTextBanner(
+            win, LanguageHelper::isChinese() ? game.nameCh : game.nameEn, Kobal_Sqlite::getInstance()->name);
     }
 }
 
@@ -151,4 +153,36 @@ void BaseLayer::hideWinCongratulations() {
         removeChild(megaWinLayer, true);
         megaWinLayer = nullptr;
     }
+}
+
+bool BaseLayer::creditMoney(int64_t coins) {
+    return creditMoney(this, coins);
+}
+
+bool BaseLayer::creditMoney(BaseLayer* screen, int64_t coins) {
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    const bool whole = record->addMoney(coins);
+    record->saveUserData();
+    if (screen && screen->titleLayer) {
+        screen->titleLayer->updateLabelMoney();
+        if (coins >= 0) {
+            screen->titleLayer->showAddMoney(static_cast<int>(std::min<int64_t>(coins, INT_MAX)));
+        }
+    }
+    return whole;
+}
+
+bool BaseLayer::takeMoney(int64_t stake) {
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    if (!record->spendMoney(stake)) {
+        if (titleLayer) {
+            titleLayer->showNotEnoughMoney();
+        }
+        return false;
+    }
+    record->saveUserData();
+    if (titleLayer) {
+        titleLayer->updateLabelMoney();
+    }
+    return true;
 }

@@ -7,12 +7,18 @@
 // big-win pop-up for 4.5 s (mega wins post a news message too). When it leaves, the textures nothing uses
 // any more are freed.
 //
+// Every wallet change of the game goes through creditMoney and takeMoney: the record's money changed
+// within 0 ... INT_MAX, the record saved, the title bar's wallet refreshed, and for a credit its add-money
+// animation. Machines call them on themselves, pop-ups on their screen, the coin queue on the running one.
+//
 // Derived screens zero their fields in create(), set gameKind in their initialisation and call the base
 // versions of the handlers they override.
 #pragma once
 
 #include "GameData.h"
 #include "scene/Scene.h"
+
+#include <cstdint>
 
 namespace ke {
 class Event;
@@ -54,6 +60,17 @@ public:
     // Shows the big-win pop-up for wins above 100; a mega win also posts a news message.
     virtual void showWinCongratulations(int win, bool isMegaWin);
     virtual void hideWinCongratulations();
+
+    // Pays `coins` into the wallet, saves, and shows the new wallet with "+coins" on the title bar. False
+    // when the wallet could not take all of it (Kobal_Sqlite::addMoney: held full, or a negative credit
+    // refused).
+    bool creditMoney(int64_t coins);
+    // The same for `screen`, which may be nullptr (no screen is running): the wallet is still credited and
+    // saved; only the title bar's part is left out.
+    static bool creditMoney(BaseLayer* screen, int64_t coins);
+    // Takes a stake the wallet covers, saves and refreshes the wallet label. A stake it does not cover
+    // changes nothing: the title bar pulses "not enough money" and the answer is false.
+    bool takeMoney(int64_t stake);
 
     const char* getTypeName() const override { return "BaseLayer"; }
 

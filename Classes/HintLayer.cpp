@@ -1,6 +1,6 @@
 #include "HintLayer.h"
 
-#include "LocalizationReader.h"
+#include "LanguageHelper.h"
 #include "action/Actions.h"
 #include "base/Log.h"
 #include "layout/CSBLoader.h"
@@ -14,23 +14,6 @@ namespace {
 constexpr float kLineTextSize = 36.f;
 const ke::Color4B kCatOutline(255, 0, 0, 255);
 constexpr int kCatOutlineWidth = 2;
-
-bool endsWith(const std::string& s, const char* tail) {
-    const std::size_t n = std::char_traits<char>::length(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
-// Shows the page's "..._ch" nodes in Chinese and its "..._en" nodes in English, at any depth.
-void showLanguageNodes(ke::Node* node, bool chinese) {
-    for (ke::Node* child : node->getChildren()) {
-        if (endsWith(child->getName(), "_ch")) {
-            child->setVisible(chinese);
-        } else if (endsWith(child->getName(), "_en")) {
-            child->setVisible(!chinese);
-        }
-        showLanguageNodes(child, chinese);
-    }
-}
 
 // A layout label's stand-in: the new label takes its place and the layout label hides.
 ke::Label* replaceLabel(ke::Node* layoutLabel, const char* text, float size) {
@@ -94,7 +77,7 @@ bool HintLayer::loadPage(const char* layoutFile) {
         ke::log("%s: no node \"container\"; the page shows unscaled", layoutFile);
         return false;
     }
-    showLanguageNodes(container, LocalizationReader::getInstance()->language == LOCALIZATION_CH);
+    LanguageHelper::showLanguageSubtree(container); // the page's "..._ch" / "..._en" nodes, at any depth
     return true;
 }
 
@@ -128,7 +111,7 @@ void HintLayer::initHappySLot() {
 }
 
 void HintLayer::initCat() {
-    if (!loadPage(CAT_LAYOUT) || LocalizationReader::getInstance()->language != LOCALIZATION_CH) {
+    if (!loadPage(CAT_LAYOUT) || !LanguageHelper::isChinese()) {
         return;
     }
     struct Text {
@@ -154,7 +137,7 @@ void HintLayer::initCat() {
 }
 
 void HintLayer::initLine() {
-    if (!loadPage(LINE_LAYOUT) || LocalizationReader::getInstance()->language != LOCALIZATION_CH) {
+    if (!loadPage(LINE_LAYOUT) || !LanguageHelper::isChinese()) {
         return;
     }
     struct Text {

@@ -211,6 +211,47 @@ void Kobal_Sqlite::setName(const char* text) {
     name = fresh;
 }
 
+bool Kobal_Sqlite::addMoney(int64_t coins) {
+    if (coins < 0) {
+        ke::logAt(ke::LogLevel::Warning, "game",
+                  "wallet: a credit of %lld coins is refused; the wallet stays at %d",
+                  static_cast<long long>(coins), money);
+        return false;
+    }
+    // Worked out in 64 bits: neither a credit near the top nor a huge one can wrap the wallet round.
+    const int64_t room = static_cast<int64_t>(INT_MAX) - money;
+    if (coins > room) {
+        ke::logAt(ke::LogLevel::Warning, "game", "wallet is full, credit capped: %d + %lld coins held at %d",
+                  money, static_cast<long long>(coins), INT_MAX);
+        money = INT_MAX;
+        return false;
+    }
+    const int64_t sum = money + coins;
+    if (sum < 0) {
+        ke::logAt(ke::LogLevel::Warning, "game", "wallet below 0: %d + %lld coins raised to 0", money,
+                  static_cast<long long>(coins));
+        money = 0;
+        return false;
+    }
+    money = static_cast<int>(sum);
+    return true;
+}
+
+bool Kobal_Sqlite::spendMoney(int64_t stake) {
+    if (stake < 0) {
+        ke::logAt(ke::LogLevel::Warning, "game",
+                  "wallet: a stake of %lld coins is refused; the wallet stays at %d",
+                  static_cast<long long>(stake), money);
+        return false;
+    }
+    if (money < stake) {
+        ke::log("wallet: %d coins do not cover a stake of %lld", money, static_cast<long long>(stake));
+        return false;
+    }
+    money = static_cast<int>(money - stake);
+    return true;
+}
+
 bool Kobal_Sqlite::openDatabase(bool allowCreate) {
     closeDatabase();
     FileState state = inspectFile(dbPath);

@@ -15,8 +15,13 @@
 // later starts the columns an older table lacks (added with their default values) and the row if it went
 // missing. Values the row holds that do not fit their field (text in an integer column, a number beyond
 // the int range, a boolean other than 0 or 1) are read coerced and logged once per field and read.
+//
+// The wallet (`money`) changes only through addMoney and spendMoney, which keep it within 0 ... INT_MAX
+// whatever is paid in or staked. They change the field alone; BaseLayer::creditMoney and takeMoney make
+// the whole change a screen needs (save, title bar).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct sqlite3;
@@ -40,6 +45,14 @@ public:
     // Writes all fourteen fields back to row ID 0. False when nothing was stored, and always false
     // while the stored row has not been read.
     bool saveUserData();
+
+    // Adds a credit to the wallet. True when the wallet took all of it; false (logged) when the sum was
+    // held at INT_MAX (a full wallet stays full) or raised to 0 (a wallet stored below 0), or when the
+    // credit is negative, which is refused and changes nothing.
+    bool addMoney(int64_t coins);
+    // Takes a stake from the wallet. True when the wallet covers it; false, with nothing changed, when it
+    // does not, or when the stake is negative (refused, logged).
+    bool spendMoney(int64_t stake);
 
     // Replaces `name` with a copy of `text` (a buffer of its length + 5 bytes, from new char[]).
     void setName(const char* text);

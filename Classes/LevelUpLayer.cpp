@@ -3,9 +3,8 @@
 #include "BaseLayer.h"
 #include "GameData.h"
 #include "Kobal_Sqlite.h"
-#include "LocalizationReader.h"
+#include "LanguageHelper.h"
 #include "SoundManager.h"
-#include "TitleLayer.h"
 #include "UnlockNewGameLayer.h"
 #include "action/Actions.h"
 #include "base/Log.h"
@@ -13,10 +12,8 @@
 #include "render/Sprite.h"
 #include "text/Label.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 
 namespace {
 
@@ -48,22 +45,16 @@ bool LevelUpLayer::init(int reward) {
         addChild(root);
     }
 
-    const bool english = LocalizationReader::getInstance()->language == LOCALIZATION_EN;
     if (auto* title = dynamic_cast<ke::Sprite*>(findChild(root, "text_level_up", "the root"))) {
-        title->setTexture(english ? "image/pop/levelup_eng.png" : "image/pop/levelup_chi.png");
+        title->setTexture(LanguageHelper::imagePath("image/pop/levelup"));
         PopLayer::popIn(title);
     }
 
     // The hint is optional: a layout without it shows none.
     ke::Node* tapCh = root ? root->getChildByName("text_tap_ch") : nullptr;
     ke::Node* tapEn = root ? root->getChildByName("text_tap_en") : nullptr;
-    if (tapCh) {
-        tapCh->setVisible(!english);
-    }
-    if (tapEn) {
-        tapEn->setVisible(english);
-    }
-    textTap = english ? tapEn : tapCh;
+    LanguageHelper::showLanguagePair(tapCh, tapEn);
+    textTap = LanguageHelper::isChinese() ? tapCh : tapEn;
 
     ke::Node* giftBox = findChild(root, "gift_box", "the root");
     PopLayer::popIn(giftBox);
@@ -133,15 +124,7 @@ void LevelUpLayer::labelShow() {
 }
 
 void LevelUpLayer::showOver() {
-    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
-    // A full wallet stays full rather than wrapping round.
-    const int64_t sum = static_cast<int64_t>(record->money) + rewardMoney;
-    record->money = static_cast<int>(std::min<int64_t>(sum, std::numeric_limits<int>::max()));
-    record->saveUserData();
-    if (auto* screen = dynamic_cast<BaseLayer*>(getParent()); screen && screen->titleLayer) {
-        screen->titleLayer->updateLabelMoney();
-        screen->titleLayer->showAddMoney(rewardMoney);
-    }
+    BaseLayer::creditMoney(dynamic_cast<BaseLayer*>(getParent()), rewardMoney);
     runAction(ke::Sequence::create(ke::DelayTime::create(1.f),
                                    ke::CallFunc::create([this] { leaveLevelUpLayer(); })));
 }

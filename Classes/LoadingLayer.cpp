@@ -1,13 +1,14 @@
 #include "LoadingLayer.h"
 
 #include "Kobal_Sqlite.h"
+#include "LanguageHelper.h"
 #include "LocalizationReader.h"
 #include "SoundManager.h"
 #include "action/Actions.h"
 #include "action/Animate.h"
 #include "base/Log.h"
-#include "layout/CSBLoader.h"
 #include "io/UserDefault.h"
+#include "layout/CSBLoader.h"
 #include "render/ClippingNode.h"
 #include "render/Sprite.h"
 #include "scene/Director.h"
@@ -15,7 +16,6 @@
 #include "ui/Text.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -97,27 +97,9 @@ bool LoadingLayer::init() {
     }
 
     load();
-    showLanguage(root);
+    // The captions of the layout's top level come in pairs "..._ch" / "..._en".
+    LanguageHelper::showLanguageChildren(root);
     return true;
-}
-
-void LoadingLayer::showLanguage(ke::Node* root) {
-    if (!root) {
-        return;
-    }
-    // Captions come in pairs: "..._ch" for Chinese, "..._en" for English.
-    const bool chinese = LocalizationReader::getInstance()->language == LOCALIZATION_CH;
-    auto endsWith = [](const std::string& s, const char* tail) {
-        std::size_t n = std::strlen(tail);
-        return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-    };
-    for (ke::Node* child : root->getChildren()) {
-        if (endsWith(child->getName(), "_ch")) {
-            child->setVisible(chinese);
-        } else if (endsWith(child->getName(), "_en")) {
-            child->setVisible(!chinese);
-        }
-    }
 }
 
 void LoadingLayer::load() {

@@ -39,9 +39,6 @@ public:
     static constexpr int COIN_COUNT = 70;
 
 private:
-    // Shows the layout's Chinese or English captions.
-    void showLanguage(ke::Node* root);
-
     float nextCoinX = 0.f;
     std::deque<ke::Sprite*> waitingCoins; // each holds a reference
     int arrivedCoins = 0;

@@ -1,6 +1,6 @@
 #include "MegaWinLayer.h"
 
-#include "LocalizationReader.h"
+#include "LanguageHelper.h"
 #include "SoundManager.h"
 #include "ThirdPartyManager.h"
 #include "action/Actions.h"
@@ -101,13 +101,7 @@ bool MegaWinLayer::init(int amount, bool isMegaWin) {
     }
     shareCaptionCh = find("text_share_ch");
     shareCaptionEn = find("text_share_en");
-    const bool english = LocalizationReader::getInstance()->language == LOCALIZATION_EN;
-    if (shareCaptionEn) {
-        shareCaptionEn->setVisible(english);
-    }
-    if (shareCaptionCh) {
-        shareCaptionCh->setVisible(!english);
-    }
+    LanguageHelper::showLanguagePair(shareCaptionCh, shareCaptionEn);
 
     countLabel->runAction(pulse(0.05f, 0.05f));
     schedule(&MegaWinLayer::updateAddLabelGift);

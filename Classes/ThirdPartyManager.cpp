@@ -4,28 +4,12 @@
 #include "BaseLayer.h"
 #include "Kobal_Sqlite.h"
 #include "SoundManager.h"
-#include "TitleLayer.h"
 #include "base/Log.h"
 #include "scene/Director.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 
 #include <cstring>
-#include <limits>
-
-namespace {
-
-// Adds a credit to the wallet; a wallet at the top of its range stays there instead of wrapping round.
-int addCoins(int money, int32_t coins) {
-    int64_t sum = static_cast<int64_t>(money) + coins;
-    if (sum > std::numeric_limits<int>::max()) {
-        ke::log("wallet is full, credit capped");
-        return std::numeric_limits<int>::max();
-    }
-    return static_cast<int>(sum);
-}
-
-} // namespace
 
 ThirdPartyManager* ThirdPartyManager::getInstance() {
     static ThirdPartyManager* instance = new ThirdPartyManager();
@@ -140,11 +124,9 @@ void ThirdPartyManager::releaseCoinQueue() {
                 record->remainAdTouchTime -= 1;
             }
             record->canTouchAdRemainTime = AD_COOL_DOWN_SECONDS;
-            record->money = addCoins(record->money, event->coins);
-            record->saveUserData();
             ke::Node* screen = findRunningScreen();
+            BaseLayer::creditMoney(dynamic_cast<BaseLayer*>(screen), event->coins);
             if (screen) {
-                refreshTitleBar(screen, event->coins);
                 ke::Node* gift = screen->getChildByTag(GIFT_LAYER_TAG);
                 if (gift) {
                     refreshGiftLayer(gift);
@@ -152,16 +134,10 @@ void ThirdPartyManager::releaseCoinQueue() {
             }
             break;
         }
-        case EVENT_IAP_SUCCESS: {
-            record->money = addCoins(record->money, event->coins);
-            record->saveUserData();
+        case EVENT_IAP_SUCCESS:
+            BaseLayer::creditMoney(dynamic_cast<BaseLayer*>(findRunningScreen()), event->coins);
             SoundManager::playEffect(EFFECT_COINS_PURCHASE, false);
-            ke::Node* screen = findRunningScreen();
-            if (screen) {
-                refreshTitleBar(screen, event->coins);
-            }
             break;
-        }
         case EVENT_ERROR:
             ke::log("EVENT_ERROR   %s", event->text ? event->text->c_str() : "");
             break;
@@ -174,15 +150,6 @@ void ThirdPartyManager::releaseCoinQueue() {
 ke::Node* ThirdPartyManager::findRunningScreen() {
     ke::Node* scene = ke::Director::getInstance()->getRunningScene();
     return scene ? scene->getChildByTag(SCREEN_TAG) : nullptr;
-}
-
-// The running screen is a BaseLayer: its title bar shows the new wallet and the credit.
-void ThirdPartyManager::refreshTitleBar(ke::Node* screen, int32_t coins) {
-    auto* base = dynamic_cast<BaseLayer*>(screen);
-    if (base && base->titleLayer) {
-        base->titleLayer->updateLabelMoney();
-        base->titleLayer->showAddMoney(coins);
-    }
 }
 
 // Hook for the free-coins gift pop-up: the node is a GiftLayer; call its initGiftData() so that it shows the

@@ -65,7 +65,8 @@ public:
     // Queues the purchase event of a product id; an unknown id queues nothing.
     void insertEvent(const char* productId);
     bool isCoinQueueHasEvent() const;
-    // Credits every queued event, oldest first, then empties the queue.
+    // Credits every queued event, oldest first, through the running screen's BaseLayer::creditMoney (the
+    // wallet is credited and saved also when no screen is running), then empties the queue.
     void releaseCoinQueue();
 
     std::vector<std::unique_ptr<event_coin>> coinQueue;
@@ -74,8 +75,6 @@ private:
     ThirdPartyManager() = default;
     // The running full-screen screen (tag SCREEN_TAG of the running scene), or nullptr.
     static ke::Node* findRunningScreen();
-    // Shows a credit on the running screen's title bar.
-    static void refreshTitleBar(ke::Node* screen, int32_t coins);
     // Shows the new advertisement counters on an open gift pop-up.
     static void refreshGiftLayer(ke::Node* giftLayer);
 };

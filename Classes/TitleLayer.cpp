@@ -2,7 +2,7 @@
 
 #include "ExpProgressBar.h"
 #include "Kobal_Sqlite.h"
-#include "LocalizationReader.h"
+#include "LanguageHelper.h"
 #include "RandomCreator.h"
 #include "SoundManager.h"
 #include "TextBanner.h"
@@ -67,13 +67,6 @@ ke::ui::Button* TitleLayer::bindButton(ke::Node* parent, const char* name,
         (this->*handler)(sender, static_cast<int>(type));
     });
     return button;
-}
-
-void TitleLayer::showButton(ke::ui::Button* button, bool shown) {
-    if (button) {
-        button->setVisible(shown);
-        button->setEnabled(shown);
-    }
 }
 
 bool TitleLayer::init() {
@@ -167,22 +160,14 @@ bool TitleLayer::init() {
     }
     updateLabelExp(0);
 
-    // Language: the captions of one language show, their twins hide.
-    const bool chinese = LocalizationReader::getInstance()->language == LOCALIZATION_CH;
-    showButton(buttonSoundCh, chinese);
-    showButton(buttonContactCh, chinese);
-    showButton(buttonShareCh, chinese);
-    showButton(buttonSoundEn, !chinese);
-    showButton(buttonContactEn, !chinese);
-    showButton(buttonShareEn, !chinese);
-    if (textBuyCh) {
-        textBuyCh->setVisible(chinese);
-    }
-    if (textBuyEn) {
-        textBuyEn->setVisible(!chinese);
-    }
-    showButton(buttonMainMenuEn, false);
-    showButton(buttonMainMenuCh, false);
+    // Language: the captions of one language show, their twins hide (the main-menu pair waits for
+    // setIsInMainMenu).
+    LanguageHelper::showLanguagePair(buttonSoundCh, buttonSoundEn);
+    LanguageHelper::showLanguagePair(buttonContactCh, buttonContactEn);
+    LanguageHelper::showLanguagePair(buttonShareCh, buttonShareEn);
+    LanguageHelper::showLanguagePair(textBuyCh, textBuyEn);
+    LanguageHelper::showTwin(buttonMainMenuEn, false);
+    LanguageHelper::showTwin(buttonMainMenuCh, false);
     return true;
 }
 
@@ -192,17 +177,15 @@ void TitleLayer::onEnterTransitionDidFinish() {
 }
 
 void TitleLayer::setIsInMainMenu(bool inMainMenu) {
-    const bool english = LocalizationReader::getInstance()->language == LOCALIZATION_EN;
+    // The pair that is not offered hides in both languages.
     if (inMainMenu) {
-        showButton(buttonMainMenuEn, false);
-        showButton(buttonMainMenuCh, false);
-        showButton(buttonContactEn, english);
-        showButton(buttonContactCh, !english);
+        LanguageHelper::showTwin(buttonMainMenuEn, false);
+        LanguageHelper::showTwin(buttonMainMenuCh, false);
+        LanguageHelper::showLanguagePair(buttonContactCh, buttonContactEn);
     } else {
-        showButton(buttonContactEn, false);
-        showButton(buttonContactCh, false);
-        showButton(buttonMainMenuEn, english);
-        showButton(buttonMainMenuCh, !english);
+        LanguageHelper::showTwin(buttonContactEn, false);
+        LanguageHelper::showTwin(buttonContactCh, false);
+        LanguageHelper::showLanguagePair(buttonMainMenuCh, buttonMainMenuEn);
     }
 }
 
@@ -249,8 +232,7 @@ void TitleLayer::insertMessageEventToTextBanner(int win, const char* gameName, c
 }
 
 void TitleLayer::insertMessageEventToTextBanner(gift_game game) {
-    const bool chinese = LocalizationReader::getInstance()->language == LOCALIZATION_CH;
-    const char* name = chinese ? game.nameCh : game.nameEn;
+    const char* name = LanguageHelper::isChinese() ? game.nameCh : game.nameEn;
     RandomCreator* random = RandomCreator::getInstance();
     int amount = 0;
     switch (game.kind) {

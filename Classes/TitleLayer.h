@@ -97,8 +97,6 @@ private:
     // A push button of the layout, wired to a handler; nullptr (logged) when the layout lacks it.
     ke::ui::Button* bindButton(ke::Node* parent, const char* name,
                                void (TitleLayer::*handler)(ke::Ref*, int));
-    // Shows and enables the button, or hides and disables it.
-    static void showButton(ke::ui::Button* button, bool shown);
 
     ke::Node* root = nullptr;
     ke::Node* textBuyCh = nullptr;

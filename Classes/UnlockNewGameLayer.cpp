@@ -1,6 +1,6 @@
 #include "UnlockNewGameLayer.h"
 
-#include "LocalizationReader.h"
+#include "LanguageHelper.h"
 #include "RandomCreator.h"
 #include "SoundManager.h"
 #include "action/Actions.h"
@@ -76,19 +76,15 @@ bool UnlockNewGameLayer::init(KIND_GAME game) {
         });
     }
 
-    const bool chinese = LocalizationReader::getInstance()->language == LOCALIZATION_CH;
     if (auto* icon = dynamic_cast<ke::Sprite*>(find("sprite_game"))) {
         const data_game_button& row = game_button_list[game];
-        icon->setTexture(chinese ? row.idleImageCh : row.idleImageEn);
+        icon->setTexture(LanguageHelper::isChinese() ? row.idleImageCh : row.idleImageEn);
     }
     for (const char* base : {"title", "text_goto", "text_continue"}) {
-        std::string name(base);
-        if (ke::Node* ch = find((name + "_ch").c_str())) {
-            ch->setVisible(chinese);
-        }
-        if (ke::Node* en = find((name + "_en").c_str())) {
-            en->setVisible(!chinese);
-        }
+        const std::string name(base);
+        ke::Node* ch = find((name + "_ch").c_str());
+        ke::Node* en = find((name + "_en").c_str());
+        LanguageHelper::showLanguagePair(ch, en);
     }
 
     if (ke::Sprite* burst = ke::Sprite::create(kStarburst)) {

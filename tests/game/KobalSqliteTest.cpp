@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -756,6 +757,66 @@ TEST_F(KobalSqliteTest, DatabaseRemovedWhilePlayingIsNotRecreatedEmpty) {
     store = restart();
     EXPECT_TRUE(store->init());
     EXPECT_TRUE(fs::exists(dbFile()));
+}
+
+// The wallet's two changes keep money within 0 ... INT_MAX whatever is paid in or staked, say when they
+// could not do all that was asked (logged), and change the field alone: the screens save.
+TEST_F(KobalSqliteTest, CreditsAreHeldWithinTheWalletAndStakesTakenOnlyWhenCovered) {
+    Kobal_Sqlite* store = restart();
+    ASSERT_TRUE(store->init());
+    struct Case {
+        const char* what;
+        int money;
+        int64_t coins;
+        bool answer;
+        int after;
+        const char* logged; // a piece of the line logged, or nullptr for none
+    };
+    const Case credits[] = {
+        {"an ordinary credit", 50000, 500, true, 50500, nullptr},
+        {"nothing", 50000, 0, true, 50000, nullptr},
+        {"up to the top exactly", INT_MAX - 500, 500, true, INT_MAX, nullptr},
+        {"one past the top", INT_MAX - 500, 501, false, INT_MAX, "wallet is full, credit capped"},
+        {"into a full wallet", INT_MAX, 1, false, INT_MAX, "wallet is full, credit capped"},
+        {"the largest offer near the top", INT_MAX - 100, 2000000, false, INT_MAX, "wallet is full"},
+        {"more than an int into an empty wallet", 0, int64_t{INT_MAX} + 1, false, INT_MAX, "wallet is full"},
+        {"the largest 64-bit credit", 1, INT64_MAX, false, INT_MAX, "wallet is full"},
+        {"a stored wallet below 0 that the credit lifts", -1000, 1500, true, 500, nullptr},
+        {"a stored wallet below 0 that stays below", INT_MIN, INT_MAX, false, 0, "raised to 0"},
+        {"a negative credit", 50000, -1, false, 50000, "a credit of -1 coins is refused"},
+        {"the most negative credit", 50000, INT64_MIN, false, 50000, "is refused"},
+    };
+    const Case stakes[] = {
+        {"an ordinary stake", 50000, 500, true, 49500, nullptr},
+        {"the whole wallet exactly", 555, 555, true, 0, nullptr},
+        {"short by one", 554, 555, false, 554, "do not cover"},
+        {"nothing from an empty wallet", 0, 0, true, 0, nullptr},
+        {"one coin from an empty wallet", 0, 1, false, 0, "do not cover"},
+        {"all of a full wallet", INT_MAX, INT_MAX, true, 0, nullptr},
+        {"more than an int", INT_MAX, int64_t{INT_MAX} + 1, false, INT_MAX, "do not cover"},
+        {"nothing from a stored wallet below 0", -10, 0, false, -10, "do not cover"},
+        {"a negative stake", 50000, -500, false, 50000, "a stake of -500 coins is refused"},
+        {"the most negative stake", 50000, INT64_MIN, false, 50000, "is refused"},
+    };
+    auto check = [store](const Case& c, bool credit) {
+        ke::LogCapture log;
+        store->money = c.money;
+        const bool answer = credit ? store->addMoney(c.coins) : store->spendMoney(c.coins);
+        EXPECT_EQ(answer, c.answer) << c.what;
+        EXPECT_EQ(store->money, c.after) << c.what;
+        if (c.logged) {
+            EXPECT_EQ(log.count(c.logged), 1) << c.what << "\n" << log.dump();
+        } else {
+            EXPECT_TRUE(log.lines().empty()) << c.what << "\n" << log.dump();
+        }
+    };
+    for (const Case& c : credits) {
+        check(c, true);
+    }
+    for (const Case& c : stakes) {
+        check(c, false);
+    }
+    EXPECT_EQ(query("select money from kobal_slotmachine_table where ID=0"), "50000") << "nothing saved";
 }
 
 } // namespace

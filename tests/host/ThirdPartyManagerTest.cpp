@@ -169,8 +169,11 @@ TEST_F(HostBridgeTest, AFullWalletIsCappedInsteadOfWrappingRound) {
     Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
     record->money = INT_MAX - 100;
     bridge->insertEvent("com.kobal.slotmachine.iap.2000k");
+    bridge->insertEvent(EVENT_AD_SUCCESS, 0);
     bridge->releaseCoinQueue();
     EXPECT_EQ(record->money, INT_MAX);
+    EXPECT_EQ(logs.count("wallet is full, credit capped"), 2) << logs.dump();
+    EXPECT_EQ(restartRecord()->money, INT_MAX);
 }
 
 TEST_F(HostBridgeTest, PaysWithOrWithoutARunningScreen) {
