@@ -152,6 +152,16 @@ FileState inspectFile(const std::string& path) {
     return FileState::Database;
 }
 
+// A credit or a stake below 0 would turn one into the other: refused, and said.
+bool refusedAsNegative(const char* what, int64_t amount, int money) {
+    if (amount >= 0) {
+        return false;
+    }
+    ke::logAt(ke::LogLevel::Warning, "game", "wallet: a %s of %lld coins is refused; the wallet stays at %d",
+              what, static_cast<long long>(amount), money);
+    return true;
+}
+
 Kobal_Sqlite* g_instance = nullptr;
 
 } // namespace
@@ -212,10 +222,7 @@ void Kobal_Sqlite::setName(const char* text) {
 }
 
 bool Kobal_Sqlite::addMoney(int64_t coins) {
-    if (coins < 0) {
-        ke::logAt(ke::LogLevel::Warning, "game",
-                  "wallet: a credit of %lld coins is refused; the wallet stays at %d",
-                  static_cast<long long>(coins), money);
+    if (refusedAsNegative("credit", coins, money)) {
         return false;
     }
     // Worked out in 64 bits: neither a credit near the top nor a huge one can wrap the wallet round.
@@ -238,10 +245,7 @@ bool Kobal_Sqlite::addMoney(int64_t coins) {
 }
 
 bool Kobal_Sqlite::spendMoney(int64_t stake) {
-    if (stake < 0) {
-        ke::logAt(ke::LogLevel::Warning, "game",
-                  "wallet: a stake of %lld coins is refused; the wallet stays at %d",
-                  static_cast<long long>(stake), money);
+    if (refusedAsNegative("stake", stake, money)) {
         return false;
     }
     if (money < stake) {
