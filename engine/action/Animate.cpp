@@ -91,16 +91,17 @@ void Animate::update(float t) {
         return;
     }
     currentFrame_ = static_cast<int>(index);
-    sprite->setTexture(animation_->getFrameTexture(index));
+    // By path, so a frame on an atlas page shows its own rectangle (the animation holds the texture).
+    sprite->setTexture(animation_->getFramePaths()[index]);
 }
 
 void Animate::stop() {
     if (animation_->getRestoreOriginalFrame()) {
         if (auto* sprite = dynamic_cast<Sprite*>(target_)) {
-            if (originalTexture_) {
-                sprite->setTexture(originalTexture_);
-            } else if (!originalPath_.empty()) {
+            if (!originalPath_.empty()) {
                 sprite->setTexture(originalPath_);
+            } else if (originalTexture_) {
+                sprite->setTexture(originalTexture_);
             }
         }
     }

@@ -355,9 +355,14 @@ void ParticleSystem::draw(Renderer* renderer, const AffineTransform& transform) 
     if (!textureTried_) {
         textureTried_ = true;
         if (!config_.texturePath.empty()) {
-            texture_ = TextureCache::getInstance()->addImage(config_.texturePath);
+            TextureRegion region = TextureCache::getInstance()->addImageRegion(config_.texturePath);
+            texture_ = region.texture;
             if (texture_) {
                 texture_->retain();
+                const float w = static_cast<float>(texture_->getPixelsWide());
+                const float h = static_cast<float>(texture_->getPixelsHigh());
+                uv_ = Rect(region.rect.origin.x / w, region.rect.origin.y / h, region.rect.size.width / w,
+                           region.rect.size.height / h);
             }
         }
     }
@@ -378,6 +383,8 @@ void ParticleSystem::draw(Renderer* renderer, const AffineTransform& transform) 
     const Color3B& tint = getDisplayedColor();
     const float opacity = static_cast<float>(getDisplayedOpacity()) / 255.f;
     quads_.clear();
+    const float u0 = uv_.origin.x, u1 = uv_.origin.x + uv_.size.width;
+    const float v0 = uv_.origin.y, v1 = uv_.origin.y + uv_.size.height;
     for (const Particle& p : particles_) {
         const float half = p.size * sizeScale / 2.f;
         if (half <= 0.f) {
@@ -394,10 +401,10 @@ void ParticleSystem::draw(Renderer* renderer, const AffineTransform& transform) 
             return Vertex{w.x, w.y, r, g, b, a, u, v};
         };
         Quad q;
-        q.bl = corner(-1.f, -1.f, 0.f, 1.f);
-        q.br = corner(1.f, -1.f, 1.f, 1.f);
-        q.tl = corner(-1.f, 1.f, 0.f, 0.f);
-        q.tr = corner(1.f, 1.f, 1.f, 0.f);
+        q.bl = corner(-1.f, -1.f, u0, v1);
+        q.br = corner(1.f, -1.f, u1, v1);
+        q.tl = corner(-1.f, 1.f, u0, v0);
+        q.tr = corner(1.f, 1.f, u1, v0);
         quads_.push_back(q);
     }
     if (!quads_.empty()) {

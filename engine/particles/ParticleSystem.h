@@ -137,6 +137,7 @@ private:
     bool active_ = true;
     bool autoRemoveOnFinish_ = false;
     Texture2D* texture_ = nullptr; // retained once loaded
+    Rect uv_{0.f, 0.f, 1.f, 1.f};  // the picture's part of the texture (an atlas page holds others too)
     bool textureTried_ = false;
     std::vector<Quad> quads_;
 };

@@ -72,8 +72,13 @@ void Sprite::replaceTexture(Texture2D* texture) {
 
 void Sprite::setTexture(const std::string& path) {
     imagePath_ = path;
-    // A missing image is logged by the cache; the sprite stays, empty.
-    replaceTexture(TextureCache::getInstance()->addImage(path));
+    // A missing image is logged by the cache; the sprite stays, empty. A picture on an atlas page shows
+    // its rectangle there.
+    TextureRegion region = TextureCache::getInstance()->addImageRegion(path);
+    replaceTexture(region.texture);
+    if (region.texture) {
+        setTextureRect(region.rect);
+    }
 }
 
 void Sprite::setTexture(Texture2D* texture) {

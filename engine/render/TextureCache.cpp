@@ -4,7 +4,39 @@
 #include "io/FileUtils.h"
 #include "render/Texture2D.h"
 
+#include <nlohmann/json.hpp>
+
 namespace ke {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::size_t kMaxIndexBytes = 4u << 20;
+constexpr int kMaxPageSide = 16384;
+constexpr int kMaxIndexDepth = 4; // index object, its maps, their entries
+
+// A whole number within [low, high] in an index field.
+bool intField(const json& object, const char* field, int low, int high, int& out) {
+    auto it = object.find(field);
+    if (it == object.end() || !it->is_number_integer()) {
+        return false;
+    }
+    const auto value = it->get<int64_t>();
+    if (value < low || value > high) {
+        return false;
+    }
+    out = static_cast<int>(value);
+    return true;
+}
+
+// A page file: a relative path inside the content folder.
+bool safeRelativePath(const std::string& path) {
+    return !path.empty() && path[0] != '/' && path.find("..") == std::string::npos &&
+           path.find('\0') == std::string::npos;
+}
+
+} // namespace
 
 TextureCache* TextureCache::getInstance() {
     static TextureCache* instance = new TextureCache();
@@ -15,21 +47,107 @@ TextureCache::~TextureCache() {
     removeAllTextures();
 }
 
-Texture2D* TextureCache::addImage(const std::string& contentPath) {
-    if (contentPath.empty()) {
-        KE_LOG_ERROR("TextureCache: empty image path");
-        return nullptr;
+void TextureCache::checkSearchPaths() {
+    const std::vector<std::string>& paths = FileUtils::getInstance()->getSearchPaths();
+    if (paths != indexedSearchPaths_) {
+        indexes_.clear();
+        placed_.clear();
+        badPages_.clear();
+        indexedSearchPaths_ = paths;
     }
-    auto it = textures_.find(contentPath);
-    if (it != textures_.end()) {
-        return it->second;
-    }
+}
+
+std::unique_ptr<TextureCache::AtlasIndex> TextureCache::readIndex(const std::string& path) const {
     FileUtils* files = FileUtils::getInstance();
-    std::string fullPath = files->fullPathForFilename(contentPath);
-    if (fullPath.empty()) {
-        KE_LOG_ERROR("TextureCache: image '%s' not found", contentPath.c_str());
+    std::string text = files->getStringFromFile(path);
+    if (text.size() > kMaxIndexBytes) {
+        KE_LOG_ERROR("TextureCache: atlas index '%s' is larger than %zu bytes; pictures load on their own",
+                     path.c_str(), kMaxIndexBytes);
         return nullptr;
     }
+    json::parser_callback_t limitDepth = [](int depth, json::parse_event_t event, json&) {
+        return !((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+                 depth > kMaxIndexDepth);
+    };
+    json doc = json::parse(text, limitDepth, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        KE_LOG_ERROR("TextureCache: atlas index '%s' is not a JSON object; pictures load on their own",
+                     path.c_str());
+        return nullptr;
+    }
+    int format = 0;
+    if (!intField(doc, "format", 1, 1, format)) {
+        KE_LOG_ERROR("TextureCache: atlas index '%s': field \"format\" is not 1; pictures load on their own",
+                     path.c_str());
+        return nullptr;
+    }
+    auto pages = doc.find("pages");
+    auto pictures = doc.find("images");
+    if (pages == doc.end() || !pages->is_array() || pictures == doc.end() || !pictures->is_object()) {
+        KE_LOG_ERROR("TextureCache: atlas index '%s' needs a \"pages\" array and an \"images\" object; "
+                     "pictures load on their own",
+                     path.c_str());
+        return nullptr;
+    }
+    const std::string folder = path.substr(0, path.size() - std::string(ATLAS_INDEX).size());
+    auto index = std::make_unique<AtlasIndex>();
+    for (std::size_t i = 0; i < pages->size(); ++i) {
+        const json& page = (*pages)[i];
+        AtlasPage out;
+        auto file = page.is_object() ? page.find("file") : page.end();
+        if (!page.is_object() || file == page.end() || !file->is_string() ||
+            !safeRelativePath(file->get<std::string>()) ||
+            !intField(page, "width", 1, kMaxPageSide, out.width) ||
+            !intField(page, "height", 1, kMaxPageSide, out.height)) {
+            // Kept in place (so later page numbers still count right), never loaded.
+            KE_LOG_ERROR("TextureCache: atlas index '%s': page %zu needs a relative \"file\" and a \"width\" "
+                         "and \"height\" of 1 to %d; its pictures load on their own",
+                         path.c_str(), i, kMaxPageSide);
+            out.width = out.height = 0;
+        } else {
+            out.path = folder + file->get<std::string>();
+        }
+        index->pages.push_back(out);
+    }
+    for (auto it = pictures->begin(); it != pictures->end(); ++it) {
+        const json& entry = it.value();
+        AtlasPicture picture;
+        int x = 0, y = 0, w = 0, h = 0;
+        bool good = entry.is_object() &&
+                    intField(entry, "page", 0, static_cast<int>(index->pages.size()) - 1, picture.page);
+        const AtlasPage* page = good ? &index->pages[static_cast<std::size_t>(picture.page)] : nullptr;
+        good = good && !page->path.empty() && intField(entry, "x", 0, page->width - 1, x) &&
+               intField(entry, "y", 0, page->height - 1, y) &&
+               intField(entry, "width", 1, page->width - x, w) &&
+               intField(entry, "height", 1, page->height - y, h);
+        if (!good) {
+            KE_LOG_ERROR("TextureCache: atlas index '%s': image '%s' needs a \"page\" of the index and an "
+                         "\"x\", \"y\", \"width\" and \"height\" inside it; it loads on its own",
+                         path.c_str(), it.key().c_str());
+            continue;
+        }
+        picture.rect =
+            Rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
+        index->pictures[it.key()] = picture;
+    }
+    return index;
+}
+
+const TextureCache::AtlasIndex* TextureCache::indexFor(const std::string& folder) {
+    auto it = indexes_.find(folder);
+    if (it == indexes_.end()) {
+        const std::string path = folder + ATLAS_INDEX;
+        std::unique_ptr<AtlasIndex> index;
+        if (FileUtils::getInstance()->isFileExist(path)) {
+            index = readIndex(path);
+        }
+        it = indexes_.emplace(folder, std::move(index)).first;
+    }
+    return it->second.get();
+}
+
+Texture2D* TextureCache::loadFile(const std::string& contentPath, const std::string& fullPath) {
+    FileUtils* files = FileUtils::getInstance();
     std::vector<uint8_t> data = files->getDataFromFile(fullPath);
     Image image;
     std::string error;
@@ -46,6 +164,74 @@ Texture2D* TextureCache::addImage(const std::string& contentPath) {
     texture->retain();
     textures_[contentPath] = texture;
     return texture;
+}
+
+Texture2D* TextureCache::loadPage(const Placed& placed) {
+    auto it = textures_.find(placed.pageKey);
+    if (it != textures_.end()) {
+        return it->second;
+    }
+    if (badPages_.count(placed.pageKey)) {
+        return nullptr;
+    }
+    Texture2D* page = loadFile(placed.pageKey, placed.pageKey);
+    if (page && (page->getPixelsWide() != placed.width || page->getPixelsHigh() != placed.height)) {
+        KE_LOG_ERROR("TextureCache: atlas page '%s' is %d x %d, not the %d x %d its index says; its pictures "
+                     "load on their own",
+                     placed.pageKey.c_str(), page->getPixelsWide(), page->getPixelsHigh(), placed.width,
+                     placed.height);
+        removeTextureForKey(placed.pageKey);
+        page = nullptr;
+    }
+    if (!page) {
+        badPages_.insert(placed.pageKey);
+    }
+    return page;
+}
+
+TextureRegion TextureCache::addImageRegion(const std::string& contentPath) {
+    if (contentPath.empty()) {
+        KE_LOG_ERROR("TextureCache: empty image path");
+        return {};
+    }
+    checkSearchPaths();
+    auto placed = placed_.find(contentPath);
+    if (placed != placed_.end()) {
+        if (Texture2D* page = loadPage(placed->second)) {
+            return {page, placed->second.rect};
+        }
+        placed_.erase(placed); // its page is bad: the picture loads on its own
+    }
+    auto own = textures_.find(contentPath);
+    if (own != textures_.end()) {
+        return {own->second, Rect(Vec2::ZERO, own->second->getContentSize())};
+    }
+    FileUtils* files = FileUtils::getInstance();
+    std::string fullPath = files->fullPathForFilename(contentPath);
+    if (fullPath.empty()) {
+        KE_LOG_ERROR("TextureCache: image '%s' not found", contentPath.c_str());
+        return {};
+    }
+    if (contentPath[0] != '/' && fullPath.size() > contentPath.size()) {
+        const std::string folder = fullPath.substr(0, fullPath.size() - contentPath.size());
+        if (const AtlasIndex* index = indexFor(folder)) {
+            auto picture = index->pictures.find(contentPath);
+            if (picture != index->pictures.end()) {
+                const AtlasPage& page = index->pages[static_cast<std::size_t>(picture->second.page)];
+                Placed where{page.path, page.width, page.height, picture->second.rect};
+                if (Texture2D* texture = loadPage(where)) {
+                    placed_[contentPath] = where;
+                    return {texture, where.rect};
+                }
+            }
+        }
+    }
+    Texture2D* texture = loadFile(contentPath, fullPath);
+    return texture ? TextureRegion{texture, Rect(Vec2::ZERO, texture->getContentSize())} : TextureRegion{};
+}
+
+Texture2D* TextureCache::addImage(const std::string& contentPath) {
+    return addImageRegion(contentPath).texture;
 }
 
 Texture2D* TextureCache::addRGBA(const std::string& key, const uint8_t* rgba, int width, int height,
@@ -67,7 +253,15 @@ Texture2D* TextureCache::addRGBA(const std::string& key, const uint8_t* rgba, in
 
 Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
     auto it = textures_.find(key);
-    return it == textures_.end() ? nullptr : it->second;
+    if (it != textures_.end()) {
+        return it->second;
+    }
+    auto placed = placed_.find(key);
+    if (placed != placed_.end()) {
+        auto page = textures_.find(placed->second.pageKey);
+        return page == textures_.end() ? nullptr : page->second;
+    }
+    return nullptr;
 }
 
 void TextureCache::removeUnusedTextures() {
@@ -90,6 +284,10 @@ void TextureCache::removeAllTextures() {
     for (auto& entry : textures) {
         entry.second->release();
     }
+    indexes_.clear();
+    placed_.clear();
+    badPages_.clear();
+    indexedSearchPaths_.clear();
 }
 
 void TextureCache::removeTextureForKey(const std::string& key) {

@@ -1,33 +1,61 @@
 // render: the texture cache: one texture per content path (PNG through FileUtils and libpng) or per key
 // (pictures made in code, such as glyph atlases). The cache holds a reference to each of its textures;
 // removeUnusedTextures() lets go of every texture nobody else holds. Main thread only.
+//
+// Atlases: a content folder may hold an atlas index, "atlas/atlas.json", written at build time by
+// tools/atlas-pack (its header gives the format), that lists pictures packed onto shared pages. The game
+// still names a picture by its path: a path that the search paths find in a folder whose index lists it is
+// shown from its page, at its rectangle there (addImageRegion). A path the index does not list, one found
+// first in another folder, and an absolute path load their own file as before. A bad index is logged and
+// left unused, a bad entry or page is logged and its pictures load on their own: a broken atlas never
+// costs a picture. Pages are cached under their full path, and a picture's path names its page too
+// (getTextureForKey), so a page lives while any of its pictures is in use.
 #pragma once
+
+#include "base/Geometry.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace ke {
 
 class Texture2D;
 
+// Where a picture is: the texture holding it and its rectangle there (pixels, origin top-left).
+struct TextureRegion {
+    Texture2D* texture = nullptr;
+    Rect rect;
+};
+
 class TextureCache {
 public:
+    static constexpr const char* ATLAS_INDEX = "atlas/atlas.json";
+
     static TextureCache* getInstance();
 
-    // The texture of a content file, loaded on first use. A missing or unreadable file is logged with its
-    // path and the reason, and gives nullptr.
+    // The picture of a content file, loaded on first use: its atlas page and rectangle, or the whole
+    // texture of its own file. A missing or unreadable file is logged with its path and the reason, and
+    // gives no texture.
+    TextureRegion addImageRegion(const std::string& contentPath);
+    // The texture holding a content file's picture (its atlas page, or its own texture); nullptr as above.
     Texture2D* addImage(const std::string& contentPath);
     // A texture made from straight-alpha RGBA8 pixels under `key`; an existing key gets the new pixels
     // (same texture object, size may change).
     Texture2D* addRGBA(const std::string& key, const uint8_t* rgba, int width, int height,
                        bool premultiplied = false);
+    // The cached texture of a key, or of a picture's path (its page); nullptr when not cached.
     Texture2D* getTextureForKey(const std::string& key) const;
 
     // Frees every texture only the cache holds.
     void removeUnusedTextures();
-    // Drops the cache's reference to every texture (textures still in use live on, uncached).
+    // Drops the cache's reference to every texture (textures still in use live on, uncached) and forgets
+    // the atlas indexes read.
     void removeAllTextures();
+    // Drops the texture cached under exactly this key (a picture's path does not name its shared page here).
     void removeTextureForKey(const std::string& key);
     std::size_t getTextureCount() const { return textures_.size(); }
 
@@ -36,8 +64,39 @@ public:
     ~TextureCache();
 
 private:
+    struct AtlasPage {
+        std::string path; // full path of the page file
+        int width = 0, height = 0;
+    };
+    struct AtlasPicture {
+        int page = 0;
+        Rect rect;
+    };
+    struct AtlasIndex {
+        std::vector<AtlasPage> pages;
+        std::map<std::string, AtlasPicture> pictures;
+    };
+    struct Placed {
+        std::string pageKey;
+        int width = 0, height = 0; // the page's stated size
+        Rect rect;
+    };
+
     TextureCache() = default;
+    // Forgets the atlas look-ups when the search paths changed since they were made.
+    void checkSearchPaths();
+    // The index of a content folder (read on first use); nullptr when it has none or a bad one.
+    const AtlasIndex* indexFor(const std::string& folder);
+    std::unique_ptr<AtlasIndex> readIndex(const std::string& path) const;
+    // A page, loaded on first use; nullptr (logged once) when it cannot be loaded or is not its stated size.
+    Texture2D* loadPage(const Placed& placed);
+    Texture2D* loadFile(const std::string& contentPath, const std::string& fullPath);
+
     std::map<std::string, Texture2D*> textures_;
+    std::map<std::string, std::unique_ptr<AtlasIndex>> indexes_; // by content folder; null: none
+    std::map<std::string, Placed> placed_;                       // pictures found on a page
+    std::set<std::string> badPages_;
+    std::vector<std::string> indexedSearchPaths_;
 };
 
 } // namespace ke

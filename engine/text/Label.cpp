@@ -325,11 +325,14 @@ void Label::draw(Renderer* renderer, const AffineTransform& transform) {
     if (kind_ == Kind::BMFont && !pagesLoaded_) {
         pagesLoaded_ = true;
         for (const std::string& path : bmFont_->getPagePaths()) {
-            Texture2D* t = path.empty() ? nullptr : TextureCache::getInstance()->addImage(path);
+            TextureRegion region =
+                path.empty() ? TextureRegion{} : TextureCache::getInstance()->addImageRegion(path);
+            Texture2D* t = region.texture;
             if (t) {
                 t->retain();
             }
             pageTextures_.push_back(t);
+            pageOrigins_.push_back(region.rect.origin);
         }
     }
     const Color3B& tint = getDisplayedColor();
@@ -355,16 +358,18 @@ void Label::draw(Renderer* renderer, const AffineTransform& transform) {
         }
         const Color4B c = colourFor(layer);
         float uScale = 1.f, vScale = 1.f;
+        Vec2 origin; // glyph boxes are in pixels of the font's page, which may sit on an atlas page
         if (kind_ == Kind::BMFont && texture) {
             uScale = 1.f / static_cast<float>(std::max(1, texture->getPixelsWide()));
             vScale = 1.f / static_cast<float>(std::max(1, texture->getPixelsHigh()));
+            origin = pageOrigins_[static_cast<std::size_t>(page)];
         }
         scratch_.clear();
         for (; i < quads_.size() && quads_[i].layer == layer && quads_[i].page == page; ++i) {
             const GlyphQuad& g = quads_[i];
             const auto vertex = [&](float x, float y, float u, float v) {
                 const Vec2 p = transform.apply(Vec2(x, y));
-                return Vertex{p.x, p.y, c.r, c.g, c.b, c.a, u * uScale, v * vScale};
+                return Vertex{p.x, p.y, c.r, c.g, c.b, c.a, (u + origin.x) * uScale, (v + origin.y) * vScale};
             };
             Quad q;
             q.bl = vertex(g.x0, g.y0, g.u0, g.v1);

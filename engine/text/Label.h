@@ -124,6 +124,7 @@ protected:
     std::string fntPath_;
     std::shared_ptr<const BMFont> bmFont_;
     std::vector<Texture2D*> pageTextures_; // retained; loaded on first draw
+    std::vector<Vec2> pageOrigins_;        // each page's top-left pixel on its texture (an atlas page)
     bool pagesLoaded_ = false;
     std::string family_;
     float fontSize_ = 12.f;

@@ -1,0 +1,53 @@
+// tools/atlas-pack: the content's pictures packed into atlas pages.
+//
+// Pictures are placed in the order given (the build lists the ones drawn together next to each other),
+// each on the first page with room, by the maximal-rectangles method (best short side fit); a new page is
+// opened when none has room. Every picture keeps a border of `padding` pixels around it filled with copies
+// of its edge pixels, so linear filtering at its edge samples what it would sample on a texture of its
+// own. Pictures are never rotated or trimmed. A page is cut down to the box its pictures use.
+//
+// The index ("atlas/atlas.json" beside the pages) is read by the engine's texture cache:
+//
+//     {"format": 1,
+//      "pages": [{"file": "atlas/atlas_0.png", "width": 2040, "height": 1996}, ...],
+//      "images": {"image/title/titlebar_bg.png": {"page": 0, "x": 2, "y": 2, "width": 640, "height": 112},
+//                 ...}}
+//
+// x and y are the picture's top-left pixel on its page (rows top first), width and height its size.
+#pragma once
+
+#include "render/Image.h"
+
+#include <string>
+#include <vector>
+
+namespace atlas {
+
+struct Picture {
+    std::string path; // content path, the key of the index
+    int width = 0;
+    int height = 0;
+};
+
+struct Placement {
+    int page = -1;    // -1: not placed (larger than a page)
+    int x = 0, y = 0; // the picture's top-left pixel, inside its border
+};
+
+struct Layout {
+    std::vector<Placement> placements;      // one per picture, in the pictures' order
+    std::vector<int> pageWidth, pageHeight; // the boxes the pages were cut down to
+};
+
+// Places pictures on pages of at most pageSize x pageSize pixels.
+Layout pack(const std::vector<Picture>& pictures, int pageSize, int padding);
+
+// Copies `picture` onto `page` with its top-left pixel at (x, y) and its edge pixels repeated `padding`
+// times outwards (clipped to the page).
+void blit(ke::Image& page, const ke::Image& picture, int x, int y, int padding);
+
+// The index text for a layout; pageFiles are content paths of the pages.
+std::string indexJson(const std::vector<Picture>& pictures, const Layout& layout,
+                      const std::vector<std::string>& pageFiles);
+
+} // namespace atlas
