@@ -27,8 +27,8 @@ void OpenScreen::onEnterTransitionDidFinish() {
     BaseLayer::onEnterTransitionDidFinish();
     if (!opened_ && request_.target) {
         opened_ = true;
-        ke::logAt(ke::LogLevel::Info, "main", "--open %s: showing %s", request_.text.c_str(),
-                  request_.target->shows);
+        ke::logAt(ke::LogLevel::Info, "main", "--open %s: showing %s, without the loading screen",
+                  request_.text.c_str(), request_.target->name);
         request_.target->open(*this, request_.value);
     }
 }

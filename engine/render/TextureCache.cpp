@@ -174,6 +174,12 @@ Texture2D* TextureCache::loadPage(const Placed& placed) {
     if (badPages_.count(placed.pageKey)) {
         return nullptr;
     }
+    if (!FileUtils::getInstance()->isFileExist(placed.pageKey)) {
+        KE_LOG_ERROR("TextureCache: atlas page '%s' not found; its pictures load on their own",
+                     placed.pageKey.c_str());
+        badPages_.insert(placed.pageKey);
+        return nullptr;
+    }
     Texture2D* page = loadFile(placed.pageKey, placed.pageKey);
     if (page && (page->getPixelsWide() != placed.width || page->getPixelsHigh() != placed.height)) {
         KE_LOG_ERROR("TextureCache: atlas page '%s' is %d x %d, not the %d x %d its index says; its pictures "

@@ -38,6 +38,56 @@ TEST(ProgramOptions, GoodCommandLinesAreTakenAsTheySay) {
     }
 }
 
+// --open NAME[:ARGUMENT]: every target of the table, machines by number or name, amounts from the smallest
+// win that opens the big-win pop-up to the int range.
+TEST(ProgramOptions, OpenTakesEveryTargetOfTheTable) {
+    struct Case {
+        const char* given;
+        const char* target;
+        int value;
+    };
+    const Case cases[] = {
+        {"title", "title", 0},
+        {"levelup", "levelup", 0},
+        {"unlock:0", "unlock", 0},
+        {"unlock:3", "unlock", 3},
+        {"unlock:happyslot", "unlock", 0},
+        {"unlock:luckyspin", "unlock", 1},
+        {"unlock:cat", "unlock", 2},
+        {"unlock:line", "unlock", 3},
+        {"bigwin:101", "bigwin", 101},
+        {"bigwin:5000", "bigwin", 5000},
+        {"megawin:2147483647", "megawin", 2147483647},
+        {"megawin:000888000", "megawin", 888000},
+        {"hint:2", "hint", 2},
+        {"hint:line", "hint", 3},
+    };
+    for (const Case& c : cases) {
+        ProgramOptions o;
+        std::string error;
+        ASSERT_TRUE(parse({"--open", c.given, "--headless"}, o, error)) << c.given << ": " << error;
+        ASSERT_NE(o.open.target, nullptr) << c.given;
+        EXPECT_STREQ(o.open.target->name, c.target) << c.given;
+        EXPECT_EQ(o.open.value, c.value) << c.given;
+        EXPECT_EQ(o.open.text, c.given);
+    }
+    ProgramOptions none;
+    std::string error;
+    ASSERT_TRUE(parse({"--headless"}, none, error));
+    EXPECT_EQ(none.open.target, nullptr) << "no --open: the game starts with the loading screen";
+    EXPECT_FALSE(none.stats);
+    ASSERT_TRUE(parse({"--stats"}, none, error));
+    EXPECT_TRUE(none.stats);
+
+    // --help lists every target, so a row added to the table is documented with it.
+    const std::string usage = programUsage();
+    for (const OpenTarget& t : openTargets()) {
+        EXPECT_NE(usage.find(std::string("  ") + t.name), std::string::npos) << t.name;
+        EXPECT_NE(usage.find(t.shows), std::string::npos) << t.name;
+    }
+    EXPECT_NE(usage.find("--stats"), std::string::npos);
+}
+
 TEST(ProgramOptions, BadValuesAreRefusedWithTheOptionNamed) {
     struct Case {
         std::vector<const char*> args;
@@ -61,6 +111,34 @@ TEST(ProgramOptions, BadValuesAreRefusedWithTheOptionNamed) {
         {{"--data-dir", ""}, "--data-dir names no folder"},
         {{"--lang", "fr"}, "--lang takes zh or en, not 'fr'"},
         {{"--fast"}, "unknown option '--fast'"},
+        // --open: a target of the table, with the argument it takes and no other.
+        {{"--open"}, "--open needs a value"},
+        {{"--open", ""}, "--open knows no target '' (targets: title, levelup, unlock, bigwin, megawin, hint"},
+        {{"--open", "lobby"}, "--open knows no target 'lobby'"},
+        {{"--open", "Title"}, "--open knows no target 'Title'"},
+        {{"--open", "title:1"}, "--open title takes no argument, not 'title:1'"},
+        {{"--open", "levelup:"}, "--open levelup takes no argument, not 'levelup:'"},
+        {{"--open", "unlock"},
+         "--open unlock:KIND needs a machine (0 or happyslot, 1 or luckyspin, 2 or cat, 3 "
+         "or line), not 'unlock'"},
+        {{"--open", "unlock:"}, "not 'unlock:'"},
+        {{"--open", "unlock:4"}, "not 'unlock:4'"},
+        {{"--open", "unlock:-1"}, "not 'unlock:-1'"},
+        {{"--open", "unlock:03"}, "not 'unlock:03'"},
+        {{"--open", "hint:cats"}, "--open hint:KIND needs a machine"},
+        {{"--open", "hint:line:2"}, "not 'hint:line:2'"},
+        {{"--open", "bigwin"},
+         "--open bigwin:AMOUNT needs a whole number of coins from 101 (smaller wins open "
+         "no pop-up) to 2147483647, not 'bigwin'"},
+        {{"--open", "bigwin:100"}, "not 'bigwin:100'"},
+        {{"--open", "bigwin:0"}, "not 'bigwin:0'"},
+        {{"--open", "megawin:2147483648"}, "not 'megawin:2147483648'"},
+        {{"--open", "megawin:99999999999999999999"}, "not 'megawin:99999999999999999999'"},
+        {{"--open", "megawin:-500"}, "not 'megawin:-500'"},
+        {{"--open", "megawin:+500"}, "not 'megawin:+500'"},
+        {{"--open", "megawin: 500"}, "not 'megawin: 500'"},
+        {{"--open", "megawin:1e6"}, "not 'megawin:1e6'"},
+        {{"--open", "megawin:5000x"}, "not 'megawin:5000x'"},
     };
     for (const Case& c : cases) {
         ProgramOptions o;

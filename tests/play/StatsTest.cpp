@@ -1,0 +1,236 @@
+// --stats: what RunStats counts and times, on the headless engine, and the report the real program prints.
+#include "OpenProgramRun.h"
+#include "RunStats.h"
+
+#include "EngineTest.h"
+#include "render/Renderer.h"
+#include "scene/Director.h"
+#include "schedule/Scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Draws nothing; every frame it draws counts as the draw calls set when it ends.
+class CountingRenderer : public ke::Renderer {
+public:
+    explicit CountingRenderer(unsigned calls) : calls_(calls) {}
+    void beginFrame() override {}
+    void endFrame() override { last_ = calls_; }
+    void drawQuads(ke::Texture2D*, const ke::Quad*, std::size_t, ke::BlendMode) override {}
+    void drawTriangles(ke::Texture2D*, const ke::Vertex*, std::size_t, const uint16_t*, std::size_t,
+                       ke::BlendMode) override {}
+    ke::RenderStats getLastFrameStats() const override { return {last_, last_, 2 * last_}; }
+    void setCalls(unsigned calls) { calls_ = calls; }
+
+private:
+    unsigned calls_;
+    unsigned last_ = 0;
+};
+
+class StatsTest : public kt::EngineTest {
+protected:
+    void TearDown() override {
+        ke::Director::getInstance()->setRenderer(nullptr);
+        EngineTest::TearDown();
+    }
+};
+
+// Every frame stepped is a frame counted, and timed once the run's end closes the last one.
+TEST_F(StatsTest, EveryFrameSteppedIsCountedAndTimed) {
+    RunStats stats;
+    stats.install();
+    step(90);
+    stats.finish();
+    EXPECT_EQ(stats.frames(), 90u);
+    ASSERT_EQ(stats.cpuMilliseconds().size(), 90u);
+    for (double ms : stats.cpuMilliseconds()) {
+        EXPECT_GE(ms, 0.0);
+    }
+    EXPECT_TRUE(stats.drawCalls().empty()) << "no renderer: no frame was drawn";
+    stats.finish();
+    EXPECT_EQ(stats.cpuMilliseconds().size(), 90u) << "a second finish times nothing more";
+}
+
+// A frame's own work is timed in its own figure: a frame that burns 5 ms of CPU shows as that frame.
+TEST_F(StatsTest, AFramesWorkIsTimedInThatFrame) {
+    RunStats stats;
+    stats.install();
+    int frame = 0;
+    int dummy = 0;
+    ke::Director::getInstance()->getScheduler()->scheduleUpdate(
+        [&](float) {
+            if (++frame == 7) {
+                const double until = RunStats::threadCpuMilliseconds() + 5.0;
+                while (RunStats::threadCpuMilliseconds() < until) {
+                    ++dummy;
+                }
+            }
+        },
+        &dummy, 0, false);
+    step(20);
+    stats.finish();
+    ke::Director::getInstance()->getScheduler()->unscheduleUpdate(&dummy);
+    ASSERT_EQ(stats.cpuMilliseconds().size(), 20u);
+    EXPECT_GE(stats.cpuMilliseconds()[6], 5.0);
+    EXPECT_EQ(RunStats::percentile(stats.cpuMilliseconds(), 100), stats.cpuMilliseconds()[6]);
+    EXPECT_LT(RunStats::percentile(stats.cpuMilliseconds(), 50), 5.0);
+}
+
+// Only frames that were drawn count for draw calls: every frame when each is drawn, and in a headless
+// run that draws what is looked at, the frames a capture asked for.
+TEST_F(StatsTest, DrawCallsCountOnlyTheFramesThatWereDrawn) {
+    CountingRenderer renderer(12);
+    ke::Director::getInstance()->setRenderer(&renderer);
+    {
+        RunStats stats;
+        stats.install();
+        step(10);
+        stats.finish();
+        EXPECT_EQ(stats.drawCalls(), std::vector<unsigned>(10, 12u));
+    }
+    {
+        RunStats stats;
+        stats.install();
+        run.setFrameDrawing(ke::Director::FrameDrawing::WhenAsked);
+        step(5);
+        ke::Director::getInstance()->requestDraw();
+        renderer.setCalls(20);
+        step(1); // drawn
+        step(3);
+        renderer.setCalls(7);
+        ke::Director::getInstance()->drawFrame(); // a screenshot of the last frame
+        stats.finish();
+        EXPECT_EQ(stats.frames(), 9u);
+        EXPECT_EQ(stats.drawCalls(), (std::vector<unsigned>{20u, 7u})) << "the asked frame and the shot one";
+    }
+}
+
+TEST(RunStatsPercentile, IsTheNearestRankSoEveryFigureIsOneFramesOwn) {
+    struct Case {
+        std::vector<double> values;
+        double p;
+        double want;
+    };
+    std::vector<double> twenty;
+    for (int i = 20; i >= 1; --i) {
+        twenty.push_back(i); // unsorted on purpose
+    }
+    const Case cases[] = {
+        {twenty, 50, 10}, {twenty, 95, 19}, {twenty, 100, 20}, {{4.5}, 50, 4.5},
+        {{4.5}, 95, 4.5}, {{1, 2}, 50, 1},  {{1, 2}, 95, 2},   {{}, 50, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunStats::percentile(c.values, c.p), c.want) << c.values.size() << " values, p" << c.p;
+    }
+}
+
+// The report's lines, as the README documents them.
+struct Report {
+    bool found = false;
+    unsigned frames = 0, drawn = 0;
+    bool cpuNone = false, drawNone = false;
+    double median = 0, p95 = 0, max = 0, peak = 0;
+    unsigned callsMedian = 0, callsMax = 0;
+};
+
+Report readReport(const std::string& out) {
+    Report r;
+    std::smatch m;
+    const std::regex frames(R"(stats: frames (\d+), drawn (\d+)\n)");
+    const std::regex cpu(
+        R"(stats: main-thread CPU per frame: median ([0-9.]+) ms, 95th percentile ([0-9.]+) ms, max ([0-9.]+) ms\n)");
+    const std::regex calls(R"(stats: draw calls per frame: median (\d+), max (\d+)\n)");
+    const std::regex peak(R"(stats: peak memory: ([0-9.]+) MiB\n)");
+    if (!std::regex_search(out, m, frames)) {
+        return r;
+    }
+    r.frames = static_cast<unsigned>(std::stoul(m[1]));
+    r.drawn = static_cast<unsigned>(std::stoul(m[2]));
+    if (std::regex_search(out, m, cpu)) {
+        r.median = std::stod(m[1]);
+        r.p95 = std::stod(m[2]);
+        r.max = std::stod(m[3]);
+    } else {
+        r.cpuNone = out.find("stats: main-thread CPU per frame: none\n") != std::string::npos;
+    }
+    if (std::regex_search(out, m, calls)) {
+        r.callsMedian = static_cast<unsigned>(std::stoul(m[1]));
+        r.callsMax = static_cast<unsigned>(std::stoul(m[2]));
+    } else {
+        r.drawNone = out.find("stats: draw calls per frame: none\n") != std::string::npos;
+    }
+    if (std::regex_search(out, m, peak)) {
+        r.peak = std::stod(m[1]);
+        r.found = true;
+    }
+    return r;
+}
+
+// The real program: the report on standard output at the end, in its format, with figures that fit the run.
+TEST(StatsProgram, AHeadlessRunReportsTheFramesItSteppedAndThoseItDrew) {
+    kt::TempDir dir;
+    {
+        kt::ProgramRun run = kt::runKobalSlots(
+            dir, {"--headless", "--seconds", "2", "--mute", "--data-dir", dir.file("data"), "--stats"});
+        ASSERT_EQ(run.status, 0) << run.all();
+        Report r = readReport(run.out);
+        ASSERT_TRUE(r.found) << run.out;
+        EXPECT_EQ(r.frames, 120u) << "2 s at 60 frames a second";
+        EXPECT_EQ(r.drawn, 0u) << "a headless run without a script looks at no frame";
+        EXPECT_TRUE(r.drawNone) << run.out;
+        EXPECT_LE(r.median, r.p95);
+        EXPECT_LE(r.p95, r.max);
+        EXPECT_GT(r.peak, 1.0);
+        EXPECT_LT(r.peak, 4096.0);
+    }
+    {
+        kt::writeFile(dir.file("steps.txt"), "wait 0.5\nshot " + dir.file("a.png") + "\nwait 0.5\nshot " +
+                                                 dir.file("b.png") + "\nquit\n");
+        kt::ProgramRun run =
+            kt::runKobalSlots(dir, {"--open", "megawin:888000", "--mute", "--data-dir", dir.file("data"),
+                                    "--script", dir.file("steps.txt"), "--stats"});
+        ASSERT_EQ(run.status, 0) << run.all();
+        Report r = readReport(run.out);
+        ASSERT_TRUE(r.found) << run.out;
+        EXPECT_EQ(r.frames, 60u);
+        EXPECT_EQ(r.drawn, 2u) << "the two frames shot";
+        EXPECT_GT(r.callsMedian, 0u);
+        EXPECT_GE(r.callsMax, r.callsMedian);
+        EXPECT_GT(r.max, 0.0) << "drawing a frame takes time";
+    }
+    {
+        kt::ProgramRun run = kt::runKobalSlots(
+            dir, {"--headless", "--seconds", "0.5", "--mute", "--data-dir", dir.file("data")});
+        ASSERT_EQ(run.status, 0) << run.all();
+        EXPECT_EQ(run.all().find("stats:"), std::string::npos) << "no report unless asked for";
+    }
+}
+
+// A windowed run (SDL's offscreen video driver: the window loop without a display) reports too, here
+// when a quit signal ends it.
+TEST(StatsProgram, AWindowedRunReportsWhenItEnds) {
+    kt::TempDir dir;
+    kt::ProgramRunOptions options;
+    options.env = {
+        {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"KOBAL_LOG_LEVEL", "info"}};
+    options.signal = SIGTERM;
+    options.signalAfter = "--open title: showing";
+    kt::ProgramRun run = kt::runKobalSlots(
+        dir, {"--open", "title", "--mute", "--data-dir", dir.file("data"), "--stats"}, options);
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.all();
+    Report r = readReport(run.out);
+    ASSERT_TRUE(r.found) << run.all();
+    // Its last frame is cut short by the shutdown: counted, neither timed nor its drawing read.
+    EXPECT_LE(r.drawn, r.frames);
+    EXPECT_GE(r.drawn + 1, r.frames) << "a window draws every frame";
+    if (r.drawn > 0) {
+        EXPECT_GT(r.callsMedian, 0u) << run.out;
+    }
+}
+
+} // namespace

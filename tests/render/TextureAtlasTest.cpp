@@ -1,0 +1,288 @@
+// Pictures on atlas pages: the texture cache finds a picture's page and rectangle by its path, everything
+// that draws a picture draws that rectangle (sprites, frame animations, particles, bitmap fonts), pictures
+// of one page batch into one draw call, and a broken atlas costs no picture.
+//
+// The content folder of these tests holds a 16 x 16 page filled with magenta, so a wrong rectangle or a
+// missing border shows as magenta: "a" (4 x 4, left half red, right half yellow) at (2, 2), "b" (6 x 3,
+// blue) at (10, 2), and a font page "fonts/f_0.png" (4 x 4 white) at (2, 10), each with a 2-pixel border of
+// its own edge pixels. The pictures' own files are there too.
+#include "RenderFixture.h"
+
+#include "action/Animate.h"
+#include "io/FileUtils.h"
+#include "particles/ParticleSystem.h"
+#include "render/Sprite.h"
+#include "render/Texture2D.h"
+#include "render/TextureCache.h"
+#include "text/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ke;
+using kt::Rgba;
+
+const Rgba kRed{255, 0, 0, 255}, kYellow{255, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
+    kMagenta{255, 0, 255, 255}, kGreen{0, 255, 0, 255};
+
+Rgba pictureA(int x, int /*y*/) {
+    return x < 2 ? kRed : kYellow;
+}
+
+const char* const kIndex = R"({"format": 1,
+ "pages": [{"file": "atlas/atlas_0.png", "width": 16, "height": 16}],
+ "images": {"image/a.png": {"page": 0, "x": 2, "y": 2, "width": 4, "height": 4},
+            "image/b.png": {"page": 0, "x": 10, "y": 2, "width": 6, "height": 3},
+            "fonts/f_0.png": {"page": 0, "x": 2, "y": 10, "width": 4, "height": 4}}}
+)";
+
+class TextureAtlasTest : public kt::RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        content = dir->file("content/");
+        for (const char* folder : {"image", "atlas", "fonts", "override/image"}) {
+            std::filesystem::create_directories(content + folder);
+        }
+        makePNG("content/image/a.png", 4, 4, pictureA);
+        solidPNG("content/image/b.png", 6, 3, kBlue);
+        solidPNG("content/image/c.png", 4, 4, kGreen);
+        solidPNG("content/fonts/f_0.png", 4, 4, kWhite);
+        makePNG("content/atlas/atlas_0.png", 16, 16, [](int x, int y) {
+            // Each picture with its 2-pixel border of edge pixels.
+            if (x < 8 && y < 8) {
+                return pictureA(std::clamp(x - 2, 0, 3), 0);
+            }
+            if (x >= 8 && y < 7) {
+                return kBlue;
+            }
+            if (x < 8 && y >= 8) {
+                return kWhite;
+            }
+            return kMagenta;
+        });
+        kt::writeFile(content + "atlas/atlas.json", kIndex);
+        kt::writeFile(content + "fonts/f.fnt", "info face=\"F\" size=4\n"
+                                               "common lineHeight=4 base=4 scaleW=4 scaleH=4 pages=1\n"
+                                               "page id=0 file=\"f_0.png\"\n"
+                                               "chars count=1\n"
+                                               "char id=65 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 "
+                                               "xadvance=4 page=0\n");
+        searchPaths = FileUtils::getInstance()->getSearchPaths();
+        FileUtils::getInstance()->setSearchPaths({content});
+    }
+    void TearDown() override {
+        RenderTest::TearDown();
+        FileUtils::getInstance()->setSearchPaths(searchPaths);
+    }
+
+    Texture2D* page() const {
+        return TextureCache::getInstance()->getTextureForKey(content + "atlas/atlas_0.png");
+    }
+
+    // A sprite of a picture, ten times its size, centred at (x, y).
+    Sprite* show(const std::string& path, float x, float y) {
+        Sprite* sprite = Sprite::create(path);
+        sprite->setScale(10.f);
+        sprite->setPosition(x, y);
+        scene->addChild(sprite);
+        return sprite;
+    }
+
+    // "a" drawn at (100, 100): red on the left, yellow on the right, to its very edges.
+    void expectPictureA() {
+        EXPECT_TRUE(near(81, 81, 255, 0, 0));
+        EXPECT_TRUE(near(81, 119, 255, 0, 0));
+        EXPECT_TRUE(near(90, 100, 255, 0, 0));
+        EXPECT_TRUE(near(110, 100, 255, 255, 0));
+        EXPECT_TRUE(near(119, 81, 255, 255, 0));
+        EXPECT_TRUE(near(119, 119, 255, 255, 0));
+        EXPECT_TRUE(near(77, 100, 0, 0, 0)) << "nothing outside the picture";
+    }
+
+    std::string content;
+    std::vector<std::string> searchPaths;
+};
+
+TEST_F(TextureAtlasTest, PicturesOfAPageDrawTheirRectanglesInOneDrawCall) {
+    Sprite* a = show("image/a.png", 100, 100);
+    Sprite* b = show("image/b.png", 300, 100);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(a->getTexture(), page());
+    EXPECT_EQ(b->getTexture(), page());
+    EXPECT_EQ(a->getTextureRect(), Rect(2, 2, 4, 4));
+    EXPECT_EQ(b->getTextureRect(), Rect(10, 2, 6, 3));
+    EXPECT_EQ(a->getContentSize(), Size(4, 4));
+    EXPECT_EQ(b->getContentSize(), Size(6, 3));
+    EXPECT_EQ(a->getImagePath(), "image/a.png") << "the game still names it by its path";
+    EXPECT_EQ(TextureCache::getInstance()->getTextureForKey("image/a.png"), page());
+    EXPECT_EQ(TextureCache::getInstance()->addImage("image/b.png"), page());
+    EXPECT_EQ(a->getAlphaAt(Vec2(1, 1)), 255) << "hit tests read the picture on its page";
+
+    drawFrame();
+    expectPictureA();
+    EXPECT_TRUE(near(272, 86, 0, 0, 255));
+    EXPECT_TRUE(near(328, 114, 0, 0, 255));
+    EXPECT_TRUE(near(300, 100, 0, 0, 255));
+    EXPECT_EQ(gl->getRenderer()->getLastFrameStats().drawCalls, 1u) << "one texture, one draw call";
+
+    show("image/c.png", 500, 100); // not in the index: its own file
+    drawFrame();
+    EXPECT_TRUE(near(500, 100, 0, 255, 0));
+    EXPECT_EQ(gl->getRenderer()->getLastFrameStats().drawCalls, 2u);
+}
+
+// Only the file the search paths find is shown from its page: a picture in another folder earlier in the
+// search paths, or given by its absolute path, loads its own file.
+TEST_F(TextureAtlasTest, AFileFoundElsewhereFirstIsShownFromItsOwnFile) {
+    Sprite* onPage = show("image/a.png", 100, 100);
+    EXPECT_EQ(onPage->getTexture(), page());
+    solidPNG("content/override/image/a.png", 4, 4, kGreen);
+    FileUtils::getInstance()->setSearchPaths({content + "override/", content});
+    Sprite* overridden = show("image/a.png", 300, 300);
+    EXPECT_NE(overridden->getTexture(), page());
+    EXPECT_EQ(overridden->getTextureRect(), Rect(0, 0, 4, 4));
+    Sprite* absolute = show(content + "image/b.png", 500, 100);
+    EXPECT_NE(absolute->getTexture(), page());
+    drawFrame();
+    EXPECT_TRUE(near(300, 300, 0, 255, 0));
+    EXPECT_TRUE(near(500, 100, 0, 0, 255));
+}
+
+TEST_F(TextureAtlasTest, APageLivesWhileAnyOfItsPicturesIsUsed) {
+    TextureCache* cache = TextureCache::getInstance();
+    Sprite* a = show("image/a.png", 100, 100);
+    Sprite* b = show("image/b.png", 300, 100);
+    step();
+    a->removeFromParent();
+    step();
+    cache->removeUnusedTextures();
+    EXPECT_NE(cache->getTextureForKey("image/a.png"), nullptr) << "b still shows from the page";
+    b->removeFromParent();
+    step();
+    cache->removeUnusedTextures();
+    EXPECT_EQ(cache->getTextureForKey("image/a.png"), nullptr);
+    EXPECT_EQ(cache->getTextureCount(), 0u);
+    show("image/a.png", 100, 100); // loaded again
+    drawFrame();
+    expectPictureA();
+}
+
+// Frame animations, particles and bitmap-font labels draw the rectangle of their picture on the page.
+TEST_F(TextureAtlasTest, AnimationsParticlesAndBitmapFontsDrawTheirRectangle) {
+    Sprite* sprite = show("image/a.png", 100, 100);
+    sprite->runAction(Animate::create(Animation::create({"image/b.png", "image/a.png"}, 0.1f)));
+    advance(0.05);
+    EXPECT_EQ(sprite->getImagePath(), "image/b.png");
+    EXPECT_EQ(sprite->getTextureRect(), Rect(10, 2, 6, 3));
+    advance(0.1);
+    EXPECT_EQ(sprite->getImagePath(), "image/a.png");
+    EXPECT_EQ(sprite->getTextureRect(), Rect(2, 2, 4, 4));
+    EXPECT_EQ(sprite->getContentSize(), Size(4, 4));
+    sprite->stopAllActions();
+
+    ParticleConfig config;
+    config.maxParticles = 1;
+    config.emissionRate = 100.f;
+    config.life = 100.f;
+    config.startSize = 40.f;
+    config.startColor = Color4F(1, 1, 1, 1);
+    config.endColor = Color4F(1, 1, 1, 1);
+    config.texturePath = "image/a.png";
+    ParticleSystem* particles = ParticleSystem::createWithConfig(config);
+    ASSERT_NE(particles, nullptr);
+    particles->setPosition(300, 300);
+    scene->addChild(particles);
+
+    Label* label = Label::createWithBMFont("fonts/f.fnt", "A");
+    ASSERT_NE(label, nullptr);
+    label->setScale(10.f);
+    label->setPosition(500, 300);
+    scene->addChild(label);
+    step(2);
+
+    drawFrame();
+    expectPictureA();
+    // The particle: a 40 x 40 square of "a" around (300, 300).
+    EXPECT_TRUE(near(284, 300, 255, 0, 0));
+    EXPECT_TRUE(near(316, 300, 255, 255, 0));
+    EXPECT_TRUE(near(282, 318, 255, 0, 0));
+    // The letter: white, its whole box, no magenta.
+    EXPECT_TRUE(near(500, 300, 255, 255, 255));
+    EXPECT_TRUE(near(482, 282, 255, 255, 255));
+    EXPECT_TRUE(near(518, 318, 255, 255, 255));
+    EXPECT_EQ(gl->getRenderer()->getLastFrameStats().drawCalls, 1u) << "sprite, particle and letter";
+}
+
+// A broken index, entry or page is said in the log with the file and what is wrong, and the pictures it
+// concerns load on their own: every picture still shows.
+TEST_F(TextureAtlasTest, ABrokenAtlasCostsNoPicture) {
+    const std::string goodPage = R"({"file": "atlas/atlas_0.png", "width": 16, "height": 16})";
+    const std::string entries = R"("image/b.png": {"page": 0, "x": 10, "y": 2, "width": 6, "height": 3})";
+    auto index = [&](const std::string& pages, const std::string& a) {
+        return R"({"format": 1, "pages": [)" + pages + R"(], "images": {)" + a + ", " + entries + "}}";
+    };
+    const std::string goodA = R"("image/a.png": {"page": 0, "x": 2, "y": 2, "width": 4, "height": 4})";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* says;
+        bool aOnPage, bOnPage;
+    };
+    const Case cases[] = {
+        {"not JSON", R"({"format": 1, "pages": [)", "is not a JSON object", false, false},
+        {"another format", R"({"format": 2, "pages": [], "images": {}})", "field \"format\" is not 1", false,
+         false},
+        {"no images", R"({"format": 1, "pages": []})", "needs a \"pages\" array and an \"images\" object",
+         false, false},
+        {"a rectangle past its page",
+         index(goodPage, R"("image/a.png": {"page": 0, "x": 14, "y": 2, "width": 4,
+         "height": 4})"),
+         "image 'image/a.png' needs a \"page\" of the index", false, true},
+        {"a page not in the index", index(goodPage, R"("image/a.png": {"page": 1, "x": 2, "y": 2, "width": 4,
+         "height": 4})"),
+         "image 'image/a.png' needs a \"page\"", false, true},
+        {"a size that is no number",
+         index(goodPage, R"("image/a.png": {"page": 0, "x": 2, "y": 2, "width": "4",
+         "height": 4})"),
+         "image 'image/a.png' needs", false, true},
+        {"nested too deep", index(goodPage, R"("image/a.png": {"page": {"x": {"y": {"z": 0}}}})"),
+         "image 'image/a.png' needs", false, true},
+        {"a page outside the folder",
+         index(R"({"file": "../atlas_0.png", "width": 16, "height": 16})", goodA),
+         "page 0 needs a relative \"file\"", false, false},
+        {"an absolute page", index(R"({"file": "/etc/passwd", "width": 16, "height": 16})", goodA),
+         "page 0 needs a relative \"file\"", false, false},
+        {"a missing page", index(R"({"file": "atlas/none.png", "width": 16, "height": 16})", goodA),
+         "atlas/none.png' not found; its pictures load on their own", false, false},
+        {"a page of another size",
+         index(R"({"file": "atlas/atlas_0.png", "width": 32, "height": 16})", goodA),
+         "is 16 x 16, not the 32 x 16 its index says", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextureCache::getInstance()->removeAllTextures();
+        kt::writeFile(content + "atlas/atlas.json", c.text);
+        log.clear();
+        Sprite* a = show("image/a.png", 100, 100);
+        Sprite* b = show("image/b.png", 300, 100);
+        EXPECT_NE(log.dump().find(c.says), std::string::npos) << log.dump();
+        EXPECT_NE(log.dump().find("atlas"), std::string::npos) << "the log names the atlas";
+        EXPECT_EQ(a->getTexture() != nullptr && a->getTexture() == page(), c.aOnPage);
+        EXPECT_EQ(b->getTexture() != nullptr && b->getTexture() == page(), c.bOnPage);
+        EXPECT_EQ(a->getContentSize(), Size(4, 4));
+        EXPECT_EQ(b->getContentSize(), Size(6, 3));
+        drawFrame();
+        expectPictureA();
+        EXPECT_TRUE(near(300, 100, 0, 0, 255));
+        a->removeFromParent();
+        b->removeFromParent();
+    }
+}
+
+} // namespace
