@@ -11,14 +11,15 @@
 # build-dir/fuzz-out/<target>/).
 #
 # Environment: FUZZ_TARGETS="layout png" runs only those; FUZZ_JOBS=N runs N targets at once (default 1);
-# FUZZ_FORK=N gives each target N worker processes (libFuzzer's -fork; default: one process).
+# FUZZ_FORK=N gives each target N worker processes (libFuzzer's -fork; default: one process), and
+# FUZZ_FORK_<target>=N overrides it for one target (FUZZ_FORK_xml=4).
 set -euo pipefail
 
 seconds=${1:-60}
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${2:-$source_dir/build-fuzz}
 jobs=${FUZZ_JOBS:-1}
-fork=${FUZZ_FORK:-0}
+default_fork=${FUZZ_FORK:-0}
 
 if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds < 1)); then
     echo "fuzz.sh: seconds per target must be a whole number above 0, not '$seconds'" >&2
@@ -117,9 +118,17 @@ max_len() {
 }
 
 # --- runs --------------------------------------------------------------------------------------------------
+# The worker processes of a target: FUZZ_FORK_<target>, else FUZZ_FORK, else 0 (one plain process).
+forks_of() {
+    local var=FUZZ_FORK_$1
+    echo "${!var:-$default_fork}"
+}
+
 run_target() {
-    local target=$1 out=$build_dir/fuzz-out/$1 corpus=$build_dir/fuzz-corpus/$1
+    local target=$1 out=$build_dir/fuzz-out/$1 corpus=$build_dir/fuzz-corpus/$1 fork
+    fork=$(forks_of "$1")
     mkdir -p "$out" "$corpus"
+    rm -f "$out/status" "$out/run.log"
     local options=(-max_total_time="$seconds" -print_final_stats=1 -max_len="$(max_len "$target")" -timeout=10
         -rss_limit_mb=2048 -artifact_prefix="$out/")
     ((fork > 0)) && options+=(-fork="$fork" -ignore_crashes=0)
@@ -135,8 +144,9 @@ run_target() {
 }
 
 report() {
-    local target=$1 out=$build_dir/fuzz-out/$1 status runs rate verdict
-    status=$(cat "$out/status")
+    local target=$1 out=$build_dir/fuzz-out/$1 status runs rate verdict fork
+    fork=$(forks_of "$1")
+    status=$(cat "$out/status" 2>/dev/null || echo "no status: the run did not finish")
     if ((fork > 0)); then
         # Fork mode prints no final stats, only a summary line per round ("#N: cov: ... time: Ts ..."):
         # take the last one.
