@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
             resources.c_str());
         return 1;
     }
-    files->setSearchPaths({resources});
+    // Absolute, as content paths found through it are opened as they stand.
+    files->setSearchPaths({ke::FileUtils::absolutePath(resources)});
     if (!o.dataDir.empty()) {
         files->setWritablePath(o.dataDir);
     }

@@ -36,6 +36,7 @@ struct ProgramRunOptions {
     int signal = 0;                         // sent once `signalAfter` shows in the error output
     std::string signalAfter;
     int limitSeconds = 120;
+    std::string cwd; // "" for the test's own
 };
 
 inline ProgramRun runKobalSlots(const TempDir& dir, const std::vector<std::string>& args,
@@ -81,6 +82,9 @@ inline ProgramRun runKobalSlots(const TempDir& dir, const std::vector<std::strin
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!options.cwd.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+    }
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

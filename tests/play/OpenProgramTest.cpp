@@ -227,6 +227,29 @@ TEST(OpenProgram, AMegaWinPostsItsNewsAndABigWinDoesNot) {
     }
 }
 
+// A --resources folder given relative to the current directory is the content, as an absolute one is.
+TEST(OpenProgram, ARelativeResourcesFolderHoldsTheContent) {
+    kt::TempDir dir;
+    const std::string resources = KOBAL_RESOURCES_DIR;
+    const std::string parent = resources.substr(0, resources.find_last_of('/'));
+    kt::writeFile(dir.file("steps.txt"), "wait 0.2\ndump " + dir.file("open.json") + "\nquit\n");
+    kt::ProgramRunOptions options;
+    options.cwd = parent;
+    kt::ProgramRun run =
+        kt::runKobalSlots(dir,
+                          {"--resources", resources.substr(parent.size() + 1), "--open", "title", "--lang",
+                           "en", "--mute", "--data-dir", dir.file("data"), "--script", dir.file("steps.txt")},
+                          options);
+    ASSERT_EQ(run.status, 0) << run.all();
+    EXPECT_EQ(run.err.find("unreadable"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("error"), std::string::npos) << run.err;
+    const json tree = json::parse(kt::readFile(dir.file("open.json")));
+    EXPECT_TRUE(hasNamed(tree, "title_root")) << "the title bar's layout was read";
+    std::vector<std::string> texts, images;
+    shown(tree, texts, images);
+    EXPECT_TRUE(contains(texts, "50000"));
+}
+
 // Refused with the reason and status 2 before the game starts: nothing is made in the data directory.
 TEST(OpenProgram, BadTargetsAreRefusedWithStatusTwo) {
     kt::TempDir dir;
