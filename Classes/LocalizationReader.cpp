@@ -53,13 +53,18 @@ bool LocalizationReader::readData(const char* data, size_t length, const std::st
     parser.init("UTF-8");
     parser.setDelegator(this);
     pendingText_.clear();
+    const std::size_t entriesBefore = entries.size();
     bool ok = parser.parse(data, length, sourceName);
-    flushText();
     if (!ok) {
-        ke::log("LocalizationReader: %s is not well-formed, texts after the error are missing",
-                sourceName.c_str());
+        // A document cut short or broken anywhere keeps none of its texts: a text half read ("Good lu")
+        // or an entry before the error would show as if the file were whole.
+        pendingText_.clear();
+        entries.resize(entriesBefore);
+        ke::log("LocalizationReader: %s is not well-formed, none of its texts are used", sourceName.c_str());
+        return false;
     }
-    return ok;
+    flushText();
+    return true;
 }
 
 void LocalizationReader::startElement(void* /*ctx*/, const char* name, const char** /*atts*/) {

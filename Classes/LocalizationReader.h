@@ -41,7 +41,7 @@ public:
     const char* readerFromLocalizationXML(const char* name, int kind);
 
     // Parses a document into the entries (appending). False when it is missing or not well-formed (logged);
-    // the entries read before the error stay.
+    // a document that is not well-formed adds no entry at all, not even those read before the error.
     bool readFile(const std::string& filename);
     bool readData(const char* data, size_t length, const std::string& sourceName = "<memory>");
 

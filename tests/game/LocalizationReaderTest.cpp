@@ -103,17 +103,38 @@ TEST_F(LocalizationReaderTest, TextSplitByTheParserIsKeptWhole) {
     EXPECT_EQ(str(en("k")), "Cats & dogs\nline <2>");
 }
 
-TEST_F(LocalizationReaderTest, MalformedXmlIsLoggedAndKeepsWhatCameBeforeTheError) {
-    EXPECT_FALSE(read("<r><TextBlock><name>good</name><en>ok</en></TextBlock>"
-                      "<TextBlock><name>bad</name><en>broken</ch></TextBlock></r>"));
-    EXPECT_TRUE(logs.contains("XML error in fixture.xml")) << logs.dump();
-    EXPECT_EQ(str(en("good")), "ok");
+// A document that is not well-formed anywhere leaves no texts: neither the blocks before the error nor a
+// text cut off in the middle. Texts read from an earlier document stay.
+TEST_F(LocalizationReaderTest, MalformedXmlIsLoggedAndLeavesNoneOfItsTexts) {
+    const struct {
+        const char* what;
+        std::string xml;
+    } cases[] = {
+        {"a mismatched tag after a whole block",
+         "<r><TextBlock><name>good</name><en>ok</en></TextBlock>"
+         "<TextBlock><name>bad</name><en>broken</ch></TextBlock></r>"},
+        {"cut off inside a text", "<r><TextBlock><name>good</name><en>ok</en></TextBlock>"
+                                  "<TextBlock><name>luck</name><en>Good lu"},
+        {"cut off after a whole block", "<r><TextBlock><name>good</name><en>ok</en></TextBlock>"},
+        {"junk", "\x01\x02 not xml at all <<<"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalizationReader fresh;
+        ke::LogCapture captured;
+        EXPECT_FALSE(fresh.readData(c.xml.data(), c.xml.size(), "broken.xml"));
+        EXPECT_TRUE(captured.contains("broken.xml is not well-formed, none of its texts are used"))
+            << captured.dump();
+        EXPECT_TRUE(fresh.entries.empty());
+        EXPECT_EQ(fresh.readerFromLocalizationXML("good", LOCALIZATION_EN), nullptr);
+        EXPECT_EQ(fresh.readerFromLocalizationXML("luck", LOCALIZATION_EN), nullptr);
+    }
 
-    LocalizationReader other;
-    const std::string junk = "\x01\x02 not xml at all <<<";
-    EXPECT_FALSE(other.readData(junk.data(), junk.size(), "junk.xml"));
-    EXPECT_FALSE(other.readData("", 0, "empty.xml"));
-    EXPECT_EQ(other.readerFromLocalizationXML("good", LOCALIZATION_EN), nullptr);
+    ASSERT_TRUE(read("<r><TextBlock><name>kept</name><en>yes</en></TextBlock></r>"));
+    EXPECT_FALSE(read("<r><TextBlock><name>late</name><en>half"));
+    EXPECT_EQ(str(en("kept")), "yes");
+    EXPECT_EQ(en("late"), nullptr);
 }
 
 TEST_F(LocalizationReaderTest, AMissingFileIsLoggedAndLeavesNoTexts) {
