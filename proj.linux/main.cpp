@@ -119,8 +119,8 @@ int runHeadless(ke::Application& app, const ProgramOptions& o, RunStats* stats) 
 const char* const kHeadlessHint =
     "kobal-slots: no display to open a window on. Run the game headless instead, for example:\n"
     "  kobal-slots --headless --seconds 5\n"
-    "  kobal-slots --headless --script steps.txt   (steps: wait, tap, drag, key, type, shot, dump, quit;\n"
-    "                                              see the README)\n";
+    "  kobal-slots --headless --script steps.txt\n"
+    "    (steps: wait, tap, drag, key, type, shot, dump, background, foreground, quit; see the README)\n";
 
 // In a window: SDL with a GL context, the mouse as the finger, Escape as the back key.
 int runWindow(ke::Application& app) {

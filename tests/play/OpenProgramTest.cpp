@@ -1,8 +1,8 @@
 // `kobal-slots --open NAME`, the real program run headless with a script: each target skips the loading
 // screen and shows its piece on a plain screen at once, with the services started as loading starts them;
 // bad names and amounts are refused before anything starts.
-#include "OpenProgramRun.h"
 #include "OpenTarget.h"
+#include "ProgramChild.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -100,7 +100,7 @@ TEST_P(OpenProgramTest, ShowsItsPieceAtOnceOnAPlainScreenWithTheServicesStarted)
     kt::ProgramRun run =
         kt::runKobalSlots(dir, {"--open", target.name, "--lang", "en", "--mute", "--data-dir",
                                 dir.file("data"), "--script", dir.file("steps.txt")});
-    ASSERT_EQ(run.status, 0) << run.all();
+    ASSERT_EQ(run.status, 0) << run.output;
 
     const json tree = json::parse(kt::readFile(dump));
     ASSERT_EQ(tree.at("children").size(), 1u) << "one screen alone in its scene";
@@ -209,7 +209,7 @@ TEST(OpenProgram, AMegaWinPostsItsNewsAndABigWinDoesNot) {
         kt::writeFile(dir.file("steps.txt"), "wait 0.5\ndump " + dir.file("open.json") + "\nquit\n");
         kt::ProgramRun run = kt::runKobalSlots(dir, {"--open", target, "--lang", "en", "--mute", "--data-dir",
                                                      dir.file("data"), "--script", dir.file("steps.txt")});
-        ASSERT_EQ(run.status, 0) << run.all();
+        ASSERT_EQ(run.status, 0) << run.output;
         const json tree = json::parse(kt::readFile(dir.file("open.json")));
         std::vector<std::string> texts;
         for (const json& child : tree.at("children")[0].at("children")) {
@@ -233,14 +233,14 @@ TEST(OpenProgram, ARelativeResourcesFolderHoldsTheContent) {
     const std::string resources = KOBAL_RESOURCES_DIR;
     const std::string parent = resources.substr(0, resources.find_last_of('/'));
     kt::writeFile(dir.file("steps.txt"), "wait 0.2\ndump " + dir.file("open.json") + "\nquit\n");
-    kt::ProgramRunOptions options;
+    kt::ProgramChild::Options options;
     options.cwd = parent;
     kt::ProgramRun run =
         kt::runKobalSlots(dir,
                           {"--resources", resources.substr(parent.size() + 1), "--open", "title", "--lang",
                            "en", "--mute", "--data-dir", dir.file("data"), "--script", dir.file("steps.txt")},
                           options);
-    ASSERT_EQ(run.status, 0) << run.all();
+    ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.err.find("unreadable"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("error"), std::string::npos) << run.err;
     const json tree = json::parse(kt::readFile(dir.file("open.json")));
@@ -266,7 +266,7 @@ TEST(OpenProgram, BadTargetsAreRefusedWithStatusTwo) {
         SCOPED_TRACE(c.target);
         kt::ProgramRun run = kt::runKobalSlots(
             dir, {"--headless", "--mute", "--data-dir", dir.file("data"), "--open", c.target});
-        EXPECT_EQ(run.status, 2) << run.all();
+        EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.err.find(std::string("kobal-slots: ") + c.says), std::string::npos) << run.err;
     }
     struct stat st {};

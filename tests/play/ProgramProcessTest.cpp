@@ -5,28 +5,17 @@
 // Every child is waited for with a generous limit and killed past it, so a hung program fails its test
 // instead of hanging the suite. Nothing here waits for a fixed time: a child is signalled once it has
 // printed the line that says it is running.
-#include "TempDir.h"
+#include "ProgramChild.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -39,162 +28,24 @@ double now() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// One run of the program: stdout and stderr through a pipe, HOME and XDG_DATA_HOME inside the test's own
-// folder (a run that lost its data directory cannot reach a real save), environment changes on top.
-class Child {
+// One run of the program at the info level (the line that says it runs is an info line), `env` on top.
+class Child : public kt::ProgramChild {
 public:
-    // `env`: variables to set; a value of nullptr unsets the variable.
     Child(const kt::TempDir& dir, const std::vector<std::string>& args,
-          const std::map<std::string, const char*>& env = {}, const std::string& cwd = "") {
-        std::map<std::string, std::string> vars;
-        for (char** e = environ; *e; ++e) {
-            std::string var = *e;
-            auto eq = var.find('=');
-            if (eq != std::string::npos) {
-                vars[var.substr(0, eq)] = var.substr(eq + 1);
-            }
-        }
-        vars.erase("KOBAL_DATA_DIR");
-        vars["HOME"] = dir.file("home");
-        vars["XDG_DATA_HOME"] = dir.file("xdg");
-        vars["KOBAL_LOG_LEVEL"] = "info"; // the line that says it runs is an info line
-        for (const auto& [name, value] : env) {
-            if (value) {
-                vars[name] = value;
-            } else {
-                vars.erase(name);
-            }
-        }
-        std::vector<std::string> envText;
-        for (const auto& [name, value] : vars) {
-            envText.push_back(name + "=" + value);
-        }
-        std::vector<char*> envp;
-        for (std::string& var : envText) {
-            envp.push_back(var.data());
-        }
-        envp.push_back(nullptr);
-        std::vector<std::string> argv = {KOBAL_SLOTS_PROGRAM};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> argp;
-        for (std::string& a : argv) {
-            argp.push_back(a.data());
-        }
-        argp.push_back(nullptr);
-
-        int pipeFds[2];
-        if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-            output_ = std::string("no pipe: ") + std::strerror(errno);
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-        if (!cwd.empty()) {
-            posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        }
-        int spawned = posix_spawn(&pid_, argp[0], &actions, nullptr, argp.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        out_ = pipeFds[0];
-        if (spawned != 0) {
-            output_ = std::string("cannot start ") + argp[0] + ": " + std::strerror(spawned);
-            pid_ = -1;
-            return;
-        }
-        pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    }
-    ~Child() {
-        if (pid_ > 0 && !waited_) {
-            ::kill(pid_, SIGKILL);
-            finish();
-        }
-        if (out_ >= 0) {
-            ::close(out_);
-        }
-        if (pidfd_ >= 0) {
-            ::close(pidfd_);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // Reads the output until it holds `text`; false when the program ended or the guard ran out first.
-    bool waitForOutput(const std::string& text) {
-        double deadline = now() + kGuardSeconds;
-        while (output_.find(text) == std::string::npos) {
-            if (!readSome(deadline - now())) {
-                return output_.find(text) != std::string::npos;
-            }
-        }
-        return true;
-    }
-
-    void signal(int sig) { ::kill(pid_, sig); }
-
-    // Waits for the end (killing the program past the guard). The exit status, or -1 when a signal ended
-    // it; signalledBy() tells which.
-    int finish() {
-        if (waited_ || pid_ <= 0) {
-            return status();
-        }
-        double deadline = now() + kGuardSeconds;
-        while (readSome(deadline - now())) {
-        }
-        if (pidfd_ >= 0) {
-            pollfd p{pidfd_, POLLIN, 0};
-            int left = static_cast<int>((deadline - now()) * 1000);
-            if (::poll(&p, 1, left > 0 ? left : 0) == 0) {
-                ::kill(pid_, SIGKILL);
-                timedOut_ = true;
-            }
-        }
-        while (::wait4(pid_, &waitStatus_, 0, &usage_) < 0 && errno == EINTR) {
-        }
-        waited_ = true;
-        return status();
-    }
-    int status() const { return WIFEXITED(waitStatus_) ? WEXITSTATUS(waitStatus_) : -1; }
-    int signalledBy() const { return WIFSIGNALED(waitStatus_) ? WTERMSIG(waitStatus_) : 0; }
-    bool timedOut() const { return timedOut_; }
-    long peakMemoryKiB() const { return usage_.ru_maxrss; }
-    const std::string& output() const { return output_; }
+          const std::map<std::string, const char*>& env = {}, const std::string& cwd = "")
+        : kt::ProgramChild(dir, args, options(env, cwd)) {}
 
 private:
-    // One read of what is there, waiting up to `seconds`. False at the end of the output or of the time.
-    bool readSome(double seconds) {
-        if (out_ < 0 || seconds <= 0) {
-            return false;
+    static Options options(const std::map<std::string, const char*>& env, const std::string& cwd) {
+        Options o;
+        o.env = {{"KOBAL_LOG_LEVEL", "info"}};
+        for (const auto& [name, value] : env) {
+            o.env[name] = value;
         }
-        pollfd p{out_, POLLIN, 0};
-        int ready = ::poll(&p, 1, static_cast<int>(seconds * 1000) + 1);
-        if (ready < 0 && errno == EINTR) {
-            return true;
-        }
-        if (ready <= 0) {
-            return false;
-        }
-        char buffer[4096];
-        ssize_t n = ::read(out_, buffer, sizeof buffer);
-        if (n <= 0) {
-            ::close(out_);
-            out_ = -1;
-            return false;
-        }
-        output_.append(buffer, static_cast<std::size_t>(n));
-        return true;
+        o.cwd = cwd;
+        o.limitSeconds = kGuardSeconds;
+        return o;
     }
-
-    pid_t pid_ = -1;
-    int pidfd_ = -1;
-    int out_ = -1;
-    std::string output_;
-    int waitStatus_ = 0;
-    rusage usage_{};
-    bool waited_ = false;
-    bool timedOut_ = false;
 };
 
 // A script that keeps the game busy far longer than any test waits: it only ends by a signal.
@@ -331,6 +182,11 @@ TEST(ProgramProcess, AWindowWithNoDisplayToShowItOnSaysSoAndExits) {
             EXPECT_NE(child.output().find(c.display), std::string::npos) << "the display is named";
         }
         EXPECT_NE(child.output().find("Run the game headless instead"), std::string::npos) << child.output();
+        // The hint names every step a script can take.
+        EXPECT_NE(child.err().find("(steps: wait, tap, drag, key, type, shot, dump, background, foreground, "
+                                   "quit;"),
+                  std::string::npos)
+            << child.err();
         EXPECT_EQ(child.output().find("the game has started"), std::string::npos) << child.output();
     }
 }

@@ -1,7 +1,7 @@
 // The real kobal-slots program, run headless with a script as a CI job or a demo runs it: what the player
 // sees (the scene dump, the screenshot), what the player keeps (the save across a restart), and how a bad
 // script stops it. Each run is a few seconds of virtual time.
-#include "TempDir.h"
+#include "ProgramChild.h"
 #include "render/Image.h"
 
 #include <gtest/gtest.h>
@@ -9,91 +9,18 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-struct Outcome {
-    int status = -1;    // the exit status; -1 when a signal ended the program or it ran out of time
-    std::string output; // what it wrote to stdout and stderr
-};
-
-// Waits for the child, killing it after `seconds` of wall time (a hung program must not hang the suite).
-int waitFor(pid_t pid, int seconds) {
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0) {
-        pollfd p{pidfd, POLLIN, 0};
-        int ready = 0;
-        do {
-            ready = ::poll(&p, 1, seconds * 1000);
-        } while (ready < 0 && errno == EINTR);
-        ::close(pidfd);
-        if (ready == 0) {
-            ::kill(pid, SIGKILL);
-        }
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs the program with `args`, its output kept in a file under `dir`. HOME and XDG_DATA_HOME point into
-// `dir`, so a run that lost its --data-dir could never reach a real save.
-Outcome runProgram(const kt::TempDir& dir, const std::vector<std::string>& args) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string var = *e;
-        if (var.rfind("HOME=", 0) != 0 && var.rfind("XDG_DATA_HOME=", 0) != 0 &&
-            var.rfind("KOBAL_DATA_DIR=", 0) != 0) {
-            env.push_back(var);
-        }
-    }
-    env.push_back("HOME=" + dir.file("home"));
-    env.push_back("XDG_DATA_HOME=" + dir.file("xdg"));
-    std::vector<char*> envp;
-    for (std::string& var : env) {
-        envp.push_back(var.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> argv = {KOBAL_SLOTS_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argp;
-    for (std::string& a : argv) {
-        argp.push_back(a.data());
-    }
-    argp.push_back(nullptr);
-
-    std::string outputPath = dir.file("output.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    Outcome outcome;
-    if (spawned != 0) {
-        outcome.output = std::string("cannot start ") + argp[0] + ": " + std::strerror(spawned);
-        return outcome;
-    }
-    outcome.status = waitFor(pid, 300);
-    outcome.output = kt::readFile(outputPath);
-    return outcome;
+// Runs the program with `args` to its end, killed after 300 s of wall time.
+kt::ProgramRun runProgram(const kt::TempDir& dir, const std::vector<std::string>& args) {
+    kt::ProgramChild::Options options;
+    options.limitSeconds = 300;
+    return kt::runKobalSlots(dir, args, options);
 }
 
 std::string writeScript(const kt::TempDir& dir, const std::string& steps) {
@@ -175,7 +102,7 @@ TEST_P(ProgramLanguageTest, TheLoadingScreenShowsTheAskedLanguageAndIsShotAtFull
         writeScript(dir, "wait 2.25\n"
                          "shot " +
                              dir.file("loading.png") + "\ndump " + dir.file("loading.json") + "\nquit\n");
-    Outcome run =
+    kt::ProgramRun run =
         runProgram(dir, {"--headless", "--lang", lang, "--data-dir", dir.file("data"), "--script", script});
     ASSERT_EQ(run.status, 0) << run.output;
 
@@ -217,7 +144,7 @@ TEST_F(ProgramRunTest, TheSaveIsKeptAcrossARestart) {
     std::vector<std::string> args = {"--headless",     "--lang",   "en",  "--data-dir",
                                      dir.file("data"), "--script", script};
     std::string db = dir.file("data/KobalDataBaseFile/slotMachine.db");
-    Outcome first = runProgram(dir, args);
+    kt::ProgramRun first = runProgram(dir, args);
     ASSERT_EQ(first.status, 0) << first.output;
     ASSERT_EQ(query(db, "SELECT ID, name FROM kobal_slotmachine_table"),
               std::vector<std::string>{"0|kobal_default_name"});
@@ -230,8 +157,8 @@ TEST_F(ProgramRunTest, TheSaveIsKeptAcrossARestart) {
     ASSERT_EQ(player.size(), 1u);
     ASSERT_NE(player[0].find("Lee|777777|"), std::string::npos) << player[0];
 
-    Outcome second = runProgram(dir, {"--headless", "--lang", "en", "--data-dir", dir.file("data"),
-                                      "--script", writeScript(dir, "wait 3\nquit\n")});
+    kt::ProgramRun second = runProgram(dir, {"--headless", "--lang", "en", "--data-dir", dir.file("data"),
+                                             "--script", writeScript(dir, "wait 3\nquit\n")});
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_EQ(query(db, "SELECT * FROM kobal_slotmachine_table"), player);
     EXPECT_EQ(query(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
@@ -264,7 +191,7 @@ TEST_F(ProgramRunTest, AFailingScriptStopsTheProgramWithItsLineAndStatus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
         std::string script = writeScript(dir, c.steps);
-        Outcome run =
+        kt::ProgramRun run =
             runProgram(dir, {"--headless", "--mute", "--data-dir", dir.file("data"), "--script", script});
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find(script + ":" + c.message), std::string::npos) << run.output;
@@ -274,7 +201,7 @@ TEST_F(ProgramRunTest, AFailingScriptStopsTheProgramWithItsLineAndStatus) {
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
 
-    Outcome folder =
+    kt::ProgramRun folder =
         runProgram(dir, {"--headless", "--mute", "--data-dir", dir.file("data"), "--script", dir.path()});
     EXPECT_EQ(folder.status, 2) << folder.output;
     EXPECT_NE(folder.output.find(dir.path() + ": cannot read the script: it is a directory"),

@@ -1,5 +1,5 @@
 // --stats: what RunStats counts and times, on the headless engine, and the report the real program prints.
-#include "OpenProgramRun.h"
+#include "ProgramChild.h"
 #include "RunStats.h"
 
 #include "EngineTest.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 #include <string>
 #include <vector>
@@ -177,7 +178,7 @@ TEST(StatsProgram, AHeadlessRunReportsTheFramesItSteppedAndThoseItDrew) {
     {
         kt::ProgramRun run = kt::runKobalSlots(
             dir, {"--headless", "--seconds", "2", "--mute", "--data-dir", dir.file("data"), "--stats"});
-        ASSERT_EQ(run.status, 0) << run.all();
+        ASSERT_EQ(run.status, 0) << run.output;
         Report r = readReport(run.out);
         ASSERT_TRUE(r.found) << run.out;
         EXPECT_EQ(r.frames, 120u) << "2 s at 60 frames a second";
@@ -194,7 +195,7 @@ TEST(StatsProgram, AHeadlessRunReportsTheFramesItSteppedAndThoseItDrew) {
         kt::ProgramRun run =
             kt::runKobalSlots(dir, {"--open", "megawin:888000", "--mute", "--data-dir", dir.file("data"),
                                     "--script", dir.file("steps.txt"), "--stats"});
-        ASSERT_EQ(run.status, 0) << run.all();
+        ASSERT_EQ(run.status, 0) << run.output;
         Report r = readReport(run.out);
         ASSERT_TRUE(r.found) << run.out;
         EXPECT_EQ(r.frames, 60u);
@@ -206,8 +207,8 @@ TEST(StatsProgram, AHeadlessRunReportsTheFramesItSteppedAndThoseItDrew) {
     {
         kt::ProgramRun run = kt::runKobalSlots(
             dir, {"--headless", "--seconds", "0.5", "--mute", "--data-dir", dir.file("data")});
-        ASSERT_EQ(run.status, 0) << run.all();
-        EXPECT_EQ(run.all().find("stats:"), std::string::npos) << "no report unless asked for";
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("stats:"), std::string::npos) << "no report unless asked for";
     }
 }
 
@@ -215,21 +216,21 @@ TEST(StatsProgram, AHeadlessRunReportsTheFramesItSteppedAndThoseItDrew) {
 // when a quit signal ends it.
 TEST(StatsProgram, AWindowedRunReportsWhenItEnds) {
     kt::TempDir dir;
-    kt::ProgramRunOptions options;
+    kt::ProgramChild::Options options;
     options.env = {
         {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"KOBAL_LOG_LEVEL", "info"}};
-    options.signal = SIGTERM;
-    options.signalAfter = "--open title: showing";
-    kt::ProgramRun run = kt::runKobalSlots(
-        dir, {"--open", "title", "--mute", "--data-dir", dir.file("data"), "--stats"}, options);
-    EXPECT_EQ(run.status, 128 + SIGTERM) << run.all();
-    Report r = readReport(run.out);
-    ASSERT_TRUE(r.found) << run.all();
+    kt::ProgramChild child(dir, {"--open", "title", "--mute", "--data-dir", dir.file("data"), "--stats"},
+                           options);
+    ASSERT_TRUE(child.waitForOutput("--open title: showing")) << child.output();
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.finish(), 128 + SIGTERM) << child.output();
+    Report r = readReport(child.out());
+    ASSERT_TRUE(r.found) << child.output();
     // Its last frame is cut short by the shutdown: counted, neither timed nor its drawing read.
     EXPECT_LE(r.drawn, r.frames);
     EXPECT_GE(r.drawn + 1, r.frames) << "a window draws every frame";
     if (r.drawn > 0) {
-        EXPECT_GT(r.callsMedian, 0u) << run.out;
+        EXPECT_GT(r.callsMedian, 0u) << child.out();
     }
 }
 
