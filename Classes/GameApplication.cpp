@@ -36,10 +36,23 @@ bool GameApplication::applicationDidFinishLaunching() {
 
     ThirdPartyManager::getInstance()->init();
 
+    ke::Node* first = createFirstScreen();
+    if (!first) {
+        return false;
+    }
     ke::Scene* scene = ke::Scene::create();
-    scene->addChild(LoadingLayer::create());
+    scene->addChild(first);
     director->runWithScene(scene);
     return true;
+}
+
+ke::Node* GameApplication::createFirstScreen() {
+    LoadingLayer* loading = LoadingLayer::create();
+    if (!loading) {
+        ke::logAt(ke::LogLevel::Error, "main",
+                  "the loading screen could not be built: the game cannot start");
+    }
+    return loading;
 }
 
 void GameApplication::applicationDidEnterBackground() {

@@ -104,6 +104,10 @@ bool LoadingLayer::init() {
 
 void LoadingLayer::load() {
     ke::log("load");
+    startServices();
+}
+
+void LoadingLayer::startServices() {
     Kobal_Sqlite::getInstance()->init();
     LocalizationReader::getInstance()->init();
     SoundManager::init();

@@ -26,6 +26,9 @@ public:
     const char* getTypeName() const override { return "LoadingLayer"; }
 
     void load();
+    // What loading starts, in its order: the player record, the language file, the sounds, and the line
+    // slot marked seen (the preference "key_777"). Also for a start that skips this screen.
+    static void startServices();
     ke::Sprite* createCoin();
     void updateCoinMoveLogic(float dt);
     void coinMoveOver(ke::Node* coin);

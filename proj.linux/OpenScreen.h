@@ -1,11 +1,11 @@
 // `kobal-slots --open NAME`: the game started straight into one piece, for a developer to look at.
 //
-// OpenApplication launches as the game does (view, frame interval, design resolution, the host told the
-// game has started), then starts the services the loading screen starts (player record, localization,
-// sound, the preference "key_777") and, instead of the loading screen, runs OpenScreen: a plain machine
-// screen on BaseLayer (the line slot's kind, so a mega win's news names the 777) that puts the target's
-// piece on itself as soon as it has entered. Everything after that is the game's own: the pop-ups close
-// and pay as they do in play, and the save they change is the one in the data directory.
+// OpenApplication launches as the game does, with one change: its first screen. It starts the services
+// the loading screen starts (LoadingLayer::startServices) and, instead of the loading screen, shows
+// OpenScreen: a plain machine screen on BaseLayer (the line slot's kind, so a mega win's news names the
+// 777) that puts the target's piece on itself as soon as it has entered. Everything after that is the
+// game's own: the pop-ups close and pay as they do in play, and the save they change is the one in the
+// data directory.
 #pragma once
 
 #include "BaseLayer.h"
@@ -30,10 +30,8 @@ class OpenApplication : public GameApplication {
 public:
     explicit OpenApplication(OpenRequest request) : request_(std::move(request)) {}
 
-    bool applicationDidFinishLaunching() override;
-
-    // What the loading screen starts while it is built, in its order.
-    static void startServices();
+protected:
+    ke::Node* createFirstScreen() override;
 
 private:
     OpenRequest request_;

@@ -22,6 +22,7 @@
 #include "DesktopHost.h"
 #include "ExpProgressBar.h"
 #include "Kobal_Sqlite.h"
+#include "LoadingLayer.h"
 #include "LocalizationReader.h"
 #include "MegaWinLayer.h"
 #include "TextBanner.h"
@@ -137,7 +138,7 @@ void startGame() {
     DesktopHost* host = DesktopHost::install();
     host->setLanguage("en");
     host->setNetworkAvailable(true);
-    OpenApplication::startServices();
+    LoadingLayer::startServices();
 }
 
 // The screen at its heaviest, kept there.
