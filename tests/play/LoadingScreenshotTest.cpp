@@ -4,6 +4,7 @@
 #include "GameApplication.h"
 #include "Kobal_Sqlite.h"
 #include "LoadingLayer.h"
+#include "PictureChecks.h"
 #include "RecordingHost.h"
 #include "audio/AudioPlayer.h"
 #include "io/FileUtils.h"
@@ -14,7 +15,6 @@
 #include "scene/Director.h"
 
 #include <filesystem>
-#include <set>
 
 namespace {
 
@@ -48,21 +48,6 @@ Image shootLoadingAtHalf(OffscreenGL& gl, bool chinese, int& arrived) {
     return shot;
 }
 
-// How much of the picture is real drawing: distinct colours, and pixels that are not plain black.
-void expectRichPicture(const Image& image) {
-    std::set<uint32_t> colours;
-    int lit = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const uint8_t* p = image.pixel(x, y);
-            colours.insert((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
-            lit += (p[0] + p[1] + p[2]) > 30;
-        }
-    }
-    EXPECT_GT(colours.size(), 1000u);
-    EXPECT_GT(lit, image.width * image.height * 9 / 10);
-}
-
 TEST_F(LoadingScreenshotTest, HalfLoadedScreenIsDrawnInBothLanguagesAndSaved) {
     FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});
     AudioPlayer::setBackend(nullptr);
@@ -76,8 +61,8 @@ TEST_F(LoadingScreenshotTest, HalfLoadedScreenIsDrawnInBothLanguagesAndSaved) {
     ASSERT_FALSE(zh.empty());
     EXPECT_EQ(arrivedEn, 35);
     EXPECT_EQ(arrivedZh, 35);
-    expectRichPicture(en);
-    expectRichPicture(zh);
+    kt::expectRichPicture(en, 90);
+    kt::expectRichPicture(zh, 90);
 
     // The logo area differs between the languages; the bar below it does not.
     auto differing = [&](int y0, int y1) {

@@ -3,6 +3,7 @@
 #include "FrameFixture.h"
 #include "Kobal_Sqlite.h"
 #include "LevelUpLayer.h"
+#include "PictureChecks.h"
 #include "TitleLayer.h"
 #include "UnlockNewGameLayer.h"
 #include "platform/OffscreenGL.h"
@@ -13,7 +14,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 
 namespace {
 
@@ -85,21 +85,6 @@ protected:
     std::unique_ptr<OffscreenGL> gl;
 };
 
-// How much of the picture is real drawing: distinct colours, and pixels that are not plain black.
-void expectRichPicture(const Image& image, int minLitPercent) {
-    std::set<uint32_t> colours;
-    int lit = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const uint8_t* p = image.pixel(x, y);
-            colours.insert((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
-            lit += (p[0] + p[1] + p[2]) > 30;
-        }
-    }
-    EXPECT_GT(colours.size(), 1000u);
-    EXPECT_GT(lit, image.width * image.height / 100 * minLitPercent);
-}
-
 // Pixels that differ clearly between two pictures inside a box of design coordinates (y up).
 int differing(const Image& a, const Image& b, float x0, float y0, float x1, float y1) {
     int n = 0;
@@ -120,7 +105,7 @@ TEST_F(FrameScreenshotTest, TitleBarIsDrawnInBothLanguages) {
     shootTitleBar(LOCALIZATION_CH, "zh", bannersZh, panelZh);
     for (const Image* shot : {&bannersEn, &panelEn, &bannersZh, &panelZh}) {
         ASSERT_FALSE(shot->empty());
-        expectRichPicture(*shot, 90);
+        kt::expectRichPicture(*shot, 90);
     }
 
     // The banners' texts, the buy caption and the panel's captions change with the language; the level
@@ -139,8 +124,8 @@ TEST_F(FrameScreenshotTest, LevelUpPopUpIsDrawnInBothLanguages) {
     Image zh = shootLevelUp(LOCALIZATION_CH, "levelup-zh.png");
     ASSERT_FALSE(en.empty());
     ASSERT_FALSE(zh.empty());
-    expectRichPicture(en, 60);
-    expectRichPicture(zh, 60);
+    kt::expectRichPicture(en, 60);
+    kt::expectRichPicture(zh, 60);
 
     EXPECT_GT(differing(en, zh, 60, 820, 580, 940), 3000); // the headline
     EXPECT_GT(differing(en, zh, 110, 280, 530, 320), 800); // the hint under the box
@@ -163,8 +148,8 @@ TEST_F(FrameScreenshotTest, UnlockPopUpIsDrawnInBothLanguages) {
     screen->addChild(UnlockNewGameLayer::create(GAME_CAT), 200);
     advance(1.5);
     Image zh = shoot("unlock-3cats-zh.png");
-    expectRichPicture(en, 60);
-    expectRichPicture(zh, 60);
+    kt::expectRichPicture(en, 60);
+    kt::expectRichPicture(zh, 60);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "EngineTest.h"
 #include "HintLayer.h"
 #include "LocalizationReader.h"
+#include "PictureChecks.h"
 #include "io/FileUtils.h"
 #include "platform/OffscreenGL.h"
 #include "render/Image.h"
@@ -11,7 +12,6 @@
 #include "scene/Director.h"
 
 #include <filesystem>
-#include <set>
 #include <string>
 
 namespace {
@@ -68,17 +68,15 @@ TEST_F(HintScreenshotTest, EachRulesPageIsDrawnInBothLanguages) {
         Image zh = shootPage(page.game, LOCALIZATION_CH, std::string(page.name) + "-zh.png");
         ASSERT_FALSE(en.empty());
         ASSERT_FALSE(zh.empty());
-        std::set<uint32_t> colours;
         int differing = 0;
         for (int y = 0; y < en.height; ++y) {
             for (int x = 0; x < en.width; ++x) {
                 const uint8_t* a = en.pixel(x, y);
                 const uint8_t* b = zh.pixel(x, y);
-                colours.insert((uint32_t(a[0]) << 16) | (uint32_t(a[1]) << 8) | a[2]);
                 differing += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
             }
         }
-        EXPECT_GT(colours.size(), 1000u);
+        EXPECT_GT(kt::distinctColours(en), 1000);
         EXPECT_GT(differing, 3000) << "the captions change with the language";
         // The panel covers the middle of the screen: no plain veil there.
         const uint8_t* centre = en.pixel(320, 568);

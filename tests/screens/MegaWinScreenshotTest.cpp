@@ -4,6 +4,7 @@
 #include "EngineTest.h"
 #include "LocalizationReader.h"
 #include "MegaWinLayer.h"
+#include "PictureChecks.h"
 #include "RecordingHost.h"
 #include "audio/AudioPlayer.h"
 #include "audio/RecordingAudioBackend.h"
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 
 namespace {
 
@@ -139,14 +139,7 @@ TEST_F(MegaWinScreenshotTest, TheBigWinPopUpIsDrawnWholeInBothLanguages) {
         shots[i] = shoot(i == 0 ? "bigwin-en.png" : "bigwin-zh.png");
         const Image& shot = shots[i];
         ASSERT_EQ(shot.width, 640);
-        std::set<uint32_t> colours;
-        for (int y = 0; y < shot.height; y += 2) {
-            for (int x = 0; x < shot.width; x += 2) {
-                const uint8_t* p = shot.pixel(x, y);
-                colours.insert((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
-            }
-        }
-        EXPECT_GT(colours.size(), 1000u);
+        EXPECT_GT(kt::distinctColours(shot, 2), 1000);
         // The gold headline, the gold number on its plate, the green share button.
         EXPECT_GT(countPixels(shot, 40, 600, 690, 880, gold), 8000);
         EXPECT_GT(countPixels(shot, 120, 520, 500, 590, gold), 3000);

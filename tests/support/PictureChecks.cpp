@@ -1,0 +1,38 @@
+#include "PictureChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+
+namespace kt {
+
+int distinctColours(const ke::Image& image, int step) {
+    std::set<uint32_t> colours;
+    for (int y = 0; y < image.height; y += step) {
+        for (int x = 0; x < image.width; x += step) {
+            const uint8_t* p = image.pixel(x, y);
+            colours.insert((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        }
+    }
+    return static_cast<int>(colours.size());
+}
+
+int litPixels(const ke::Image& image) {
+    int lit = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.pixel(x, y);
+            lit += (p[0] + p[1] + p[2]) > 30;
+        }
+    }
+    return lit;
+}
+
+void expectRichPicture(const ke::Image& image, int minLitPercent) {
+    EXPECT_GT(distinctColours(image), 1000);
+    EXPECT_GT(static_cast<long long>(litPixels(image)) * 100,
+              static_cast<long long>(image.width) * image.height * minLitPercent);
+}
+
+} // namespace kt
