@@ -14,8 +14,6 @@
 #include "render/TextureCache.h"
 #include "scene/Director.h"
 
-#include <filesystem>
-
 namespace {
 
 using namespace ke;
@@ -79,10 +77,8 @@ TEST_F(LoadingScreenshotTest, HalfLoadedScreenIsDrawnInBothLanguagesAndSaved) {
     EXPECT_GT(differing(568 - 460, 568 - 330), 2000); // around the logo, rows top first
     EXPECT_LT(differing(568 - 150, 568 - 120), 50);   // the bar with its coins
 
-    std::filesystem::create_directories(KOBAL_TEST_ARTIFACTS_DIR);
-    std::string why;
-    EXPECT_TRUE(writePNG(std::string(KOBAL_TEST_ARTIFACTS_DIR) + "/loading-50-en.png", en, why)) << why;
-    EXPECT_TRUE(writePNG(std::string(KOBAL_TEST_ARTIFACTS_DIR) + "/loading-50-zh.png", zh, why)) << why;
+    kt::saveArtifact(en, "loading-50-en.png");
+    kt::saveArtifact(zh, "loading-50-zh.png");
 }
 
 } // namespace

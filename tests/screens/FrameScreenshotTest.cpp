@@ -13,7 +13,6 @@
 #include "scene/Director.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -49,9 +48,7 @@ protected:
 
     Image shoot(const std::string& name) {
         Image shot = gl->readPixels();
-        std::filesystem::create_directories(KOBAL_TEST_ARTIFACTS_DIR);
-        std::string why;
-        EXPECT_TRUE(writePNG(std::string(KOBAL_TEST_ARTIFACTS_DIR) + "/" + name, shot, why)) << why;
+        kt::saveArtifact(shot, name);
         return shot;
     }
 

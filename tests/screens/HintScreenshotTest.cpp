@@ -11,7 +11,6 @@
 #include "render/TextureCache.h"
 #include "scene/Director.h"
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -46,9 +45,7 @@ protected:
         scene->addChild(HintLayer::create(game), 5);
         advance(0.5);
         Image shot = gl->readPixels();
-        std::filesystem::create_directories(KOBAL_TEST_ARTIFACTS_DIR);
-        std::string why;
-        EXPECT_TRUE(writePNG(std::string(KOBAL_TEST_ARTIFACTS_DIR) + "/" + name, shot, why)) << why;
+        kt::saveArtifact(shot, name);
         return shot;
     }
 

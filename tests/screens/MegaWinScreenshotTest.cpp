@@ -20,7 +20,6 @@
 #include "ui/Button.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -67,9 +66,7 @@ protected:
 
     Image shoot(const std::string& name) {
         Image shot = gl->readPixels();
-        std::filesystem::create_directories(KOBAL_TEST_ARTIFACTS_DIR);
-        std::string why;
-        EXPECT_TRUE(writePNG(std::string(KOBAL_TEST_ARTIFACTS_DIR) + "/" + name, shot, why)) << why;
+        kt::saveArtifact(shot, name);
         return shot;
     }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <set>
 
 namespace kt {
@@ -33,6 +34,12 @@ void expectRichPicture(const ke::Image& image, int minLitPercent) {
     EXPECT_GT(distinctColours(image), 1000);
     EXPECT_GT(static_cast<long long>(litPixels(image)) * 100,
               static_cast<long long>(image.width) * image.height * minLitPercent);
+}
+
+void saveArtifact(const ke::Image& image, const std::string& name) {
+    std::filesystem::create_directories(KOBAL_TEST_ARTIFACTS_DIR);
+    std::string why;
+    EXPECT_TRUE(ke::writePNG(std::string(KOBAL_TEST_ARTIFACTS_DIR) + "/" + name, image, why)) << why;
 }
 
 } // namespace kt
