@@ -17,7 +17,7 @@ set -euo pipefail
 
 seconds=${1:-60}
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${2:-$source_dir/build-fuzz}
+build_dir=$(realpath -m "${2:-$source_dir/build-fuzz}") # the runs change folder: keep it absolute
 jobs=${FUZZ_JOBS:-1}
 default_fork=${FUZZ_FORK:-0}
 
