@@ -5,7 +5,7 @@
 #
 # Configures and builds the fuzz build in build-dir when needed (CC=clang CXX=clang++, KOBAL_FUZZ=ON), makes
 # each target's seed corpus from the built Resources/ (layouts, localization.xml, particle descriptions,
-# bitmap fonts, PNGs) plus the text inputs kept in fuzz/seeds/<target>/ and fuzz/regressions/<target>/,
+# bitmap fonts, PNGs, the atlas index) plus the text inputs kept in fuzz/seeds/<target>/ and fuzz/regressions/<target>/,
 # runs every target for the given time and prints, per target, the executions, the executions per second
 # and whether it crashed. Exits non-zero when any target crashed (its input is kept in
 # build-dir/fuzz-out/<target>/).
@@ -94,6 +94,7 @@ make_seeds() {
         done < <(find "$resources" -name '*.fnt')
         ;;
     png) mapfile -t kept < <(find "$resources" -name '*.png' -size -16k) ;;
+    atlas) mapfile -t kept < <(find "$resources/atlas" -maxdepth 1 -name 'atlas.json') ;;
     script)
         printf 'wait 2.25\nshot /tmp/loading-50.png\ndump /tmp/loading-50.json\nquit\n' >"$build_dir/fuzz-seeds/script.txt"
         printf '# a comment\ntap 320 568\ntap panel/button_start\ndrag 10 20 300 400 0.5\nkey back\ntype hello\nwait 1\nquit\n' \
