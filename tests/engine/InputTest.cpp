@@ -44,7 +44,7 @@ TEST_F(InputTest, TheNodeDrawnOnTopHearsFirstAndASwallowingClaimStopsTheTouch) {
     EXPECT_EQ(heard, (std::vector<std::string>{"button:began", "popup:began", "popup:ended"}));
 }
 
-struct ListenerSpec {
+struct ListenerSetup {
     std::string who;
     const char* node; // "top" or "bottom" (scene-graph priority), or nullptr for a fixed priority
     int priority = 0; // the fixed priority
@@ -52,8 +52,8 @@ struct ListenerSpec {
 
 struct ListenerOrderCase {
     const char* name;
-    std::vector<ListenerSpec> added; // in the order they are added
-    std::vector<std::string> heard;  // who hears the touch, in order
+    std::vector<ListenerSetup> added; // in the order they are added
+    std::vector<std::string> heard;   // who hears the touch, in order
 };
 
 TEST_F(InputTest, ListenersOfOneNodeHearNewestFirstBetweenNegativeAndPositiveFixedPriorities) {
@@ -82,18 +82,18 @@ TEST_F(InputTest, ListenersOfOneNodeHearNewestFirstBetweenNegativeAndPositiveFix
         Node* top = Node::create();
         scene->addChild(bottom, 0);
         scene->addChild(top, 1);
-        for (const ListenerSpec& spec : c.added) {
-            if (spec.node) {
-                listen(std::string(spec.node) == "top" ? top : bottom, spec.who, true, false);
+        for (const ListenerSetup& added : c.added) {
+            if (added.node) {
+                listen(std::string(added.node) == "top" ? top : bottom, added.who, true, false);
             } else {
                 auto* l = EventListenerTouchOneByOne::create();
-                const std::string who = spec.who;
+                const std::string who = added.who;
                 l->onTouchBegan = [this, who](Touch*, Event*) {
                     heard.push_back(who + ":began");
                     return true;
                 };
                 l->onTouchEnded = [this, who](Touch*, Event*) { heard.push_back(who + ":ended"); };
-                dispatcher->addEventListenerWithFixedPriority(l, spec.priority);
+                dispatcher->addEventListenerWithFixedPriority(l, added.priority);
             }
         }
         heard.clear();
