@@ -1,8 +1,8 @@
 // The three rules pages drawn for real (offscreen GL, no display) in both languages, once they have
 // opened. The pictures are kept in the build's test-artifacts/ folder for people to look at.
-#include "EngineTest.h"
 #include "HintLayer.h"
 #include "LocalizationReader.h"
+#include "OffscreenScreenTest.h"
 #include "PictureChecks.h"
 #include "io/FileUtils.h"
 #include "platform/OffscreenGL.h"
@@ -17,25 +17,8 @@ namespace {
 
 using namespace ke;
 
-class HintScreenshotTest : public kt::EngineTest {
+class HintScreenshotTest : public kt::OffscreenScreenTest {
 protected:
-    void SetUp() override {
-        kt::EngineTest::SetUp();
-        FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});
-        TextureCache::getInstance()->removeAllTextures();
-        gl = OffscreenGL::create(640, 1136);
-        ASSERT_TRUE(gl) << "no offscreen GL: " << log.dump();
-        gl->install();
-        run.setFrameDrawing(Director::FrameDrawing::WhenAsked);
-    }
-    void TearDown() override {
-        LocalizationReader::getInstance()->language = LOCALIZATION_EN;
-        kt::EngineTest::TearDown();
-        TextureCache::getInstance()->removeAllTextures();
-        Director::getInstance()->setRenderer(nullptr);
-        gl.reset();
-    }
-
     Image shootPage(KIND_GAME game, LOCALIZATION_KIND language, const std::string& name) {
         scene->removeAllChildren();
         LocalizationReader::getInstance()->language = language;
@@ -44,12 +27,8 @@ protected:
         scene->addChild(bg);
         scene->addChild(HintLayer::create(game), 5);
         advance(0.5);
-        Image shot = gl->readPixels();
-        kt::saveArtifact(shot, name);
-        return shot;
+        return shoot(name);
     }
-
-    std::unique_ptr<OffscreenGL> gl;
 };
 
 TEST_F(HintScreenshotTest, EachRulesPageIsDrawnInBothLanguages) {

@@ -1,9 +1,9 @@
 // The big-win pop-up drawn for real (offscreen GL, no display) in both languages, and its share capture
 // written by the real renderer. The pictures are kept in the build's test-artifacts/ folder for people to
 // look at.
-#include "EngineTest.h"
 #include "LocalizationReader.h"
 #include "MegaWinLayer.h"
+#include "OffscreenScreenTest.h"
 #include "PictureChecks.h"
 #include "RecordingHost.h"
 #include "audio/AudioPlayer.h"
@@ -27,26 +27,16 @@ namespace {
 
 using namespace ke;
 
-class MegaWinScreenshotTest : public kt::EngineTest {
+class MegaWinScreenshotTest : public kt::OffscreenScreenTest {
 protected:
     void SetUp() override {
-        kt::EngineTest::SetUp();
-        FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});
+        kt::OffscreenScreenTest::SetUp();
         AudioPlayer::setBackend(std::make_unique<RecordingAudioBackend>());
         host = RecordingHost::install();
         ParticleSystem::setSeedSource([] { return 20240611u; }); // the same coins in both pictures
-        TextureCache::getInstance()->removeAllTextures();
-        gl = OffscreenGL::create(640, 1136);
-        ASSERT_TRUE(gl) << "no offscreen GL: " << log.dump();
-        gl->install();
-        run.setFrameDrawing(Director::FrameDrawing::WhenAsked);
     }
     void TearDown() override {
-        LocalizationReader::getInstance()->language = LOCALIZATION_EN;
-        kt::EngineTest::TearDown();
-        TextureCache::getInstance()->removeAllTextures();
-        Director::getInstance()->setRenderer(nullptr);
-        gl.reset();
+        kt::OffscreenScreenTest::TearDown();
         ParticleSystem::setSeedSource(nullptr);
         Host::setEnvironment(nullptr);
         AudioPlayer::setBackend(nullptr);
@@ -62,12 +52,6 @@ protected:
         MegaWinLayer* layer = MegaWinLayer::create(amount, mega);
         scene->addChild(layer, 3);
         return layer;
-    }
-
-    Image shoot(const std::string& name) {
-        Image shot = gl->readPixels();
-        kt::saveArtifact(shot, name);
-        return shot;
     }
 
     // The node's box in design coordinates.
@@ -103,7 +87,6 @@ protected:
     }
     static bool gold(int r, int g, int b) { return r > 200 && g > 130 && b < 110; }
 
-    std::unique_ptr<OffscreenGL> gl;
     RecordingHost* host = nullptr;
 };
 
