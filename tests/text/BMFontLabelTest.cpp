@@ -13,19 +13,7 @@ namespace {
 
 using namespace ke;
 
-class BMFontLabelTest : public kt::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        BMFont::clearCache();
-        fnt = kt::writeTestBMFont(*dir);
-    }
-    void TearDown() override {
-        BMFont::clearCache();
-        EngineTest::TearDown();
-    }
-    std::string fnt;
-};
+class BMFontLabelTest : public kt::BMFontTest {};
 
 struct MetricsCase {
     std::string text;

@@ -45,19 +45,7 @@ std::vector<std::string> withoutBlanks(std::vector<std::string> lines) {
     return lines;
 }
 
-class LabelWrapTest : public kt::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        BMFont::clearCache();
-        fnt = kt::writeTestBMFont(*dir);
-    }
-    void TearDown() override {
-        BMFont::clearCache();
-        EngineTest::TearDown();
-    }
-    std::string fnt;
-};
+class LabelWrapTest : public kt::BMFontTest {};
 
 struct WrapCase {
     std::string text;

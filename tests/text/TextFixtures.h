@@ -1,8 +1,10 @@
 // Small fonts written into a test's temp dir, and a renderer that records what is drawn.
 #pragma once
 
+#include "EngineTest.h"
 #include "TempDir.h"
 #include "render/Renderer.h"
+#include "text/BMFont.h"
 
 #include <string>
 #include <vector>
@@ -13,6 +15,21 @@ namespace kt {
 // where the letters are). Letters: 'A' 8 x 12 at (0, 0), xoffset 1, yoffset 4, xadvance 10; 'B' 10 x 12 at
 // (10, 0), xoffset 0, yoffset 4, xadvance 12; ' ' xadvance 5; kerning A then B: -2. Returns the .fnt path.
 std::string writeTestBMFont(const TempDir& dir, bool withPage = true);
+
+// The engine on the virtual clock with the test font written and the font cache empty before and after.
+class BMFontTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ke::BMFont::clearCache();
+        fnt = writeTestBMFont(*dir);
+    }
+    void TearDown() override {
+        ke::BMFont::clearCache();
+        EngineTest::TearDown();
+    }
+    std::string fnt; // the test font's .fnt path
+};
 
 struct DrawCall {
     ke::Texture2D* texture;
