@@ -2,6 +2,7 @@
 
 #include "AndroidFunctionHelper.h"
 #include "BaseLayer.h"
+#include "GiftLayer.h"
 #include "Kobal_Sqlite.h"
 #include "SoundManager.h"
 #include "base/Log.h"
@@ -152,8 +153,9 @@ ke::Node* ThirdPartyManager::findRunningScreen() {
     return scene ? scene->getChildByTag(SCREEN_TAG) : nullptr;
 }
 
-// Hook for the free-coins gift pop-up: the node is a GiftLayer; call its initGiftData() so that it shows the
-// new counters (and locks its button for the cool-down).
+// The free-coins gift pop-up shows the new counters and locks its button for the cool-down.
 void ThirdPartyManager::refreshGiftLayer(ke::Node* giftLayer) {
-    (void)giftLayer;
+    if (auto* gift = dynamic_cast<GiftLayer*>(giftLayer)) {
+        gift->initGiftData();
+    }
 }

@@ -1,0 +1,72 @@
+#include "IAPLayer.h"
+
+#include "GameData.h"
+#include "IAPNode.h"
+#include "LanguageHelper.h"
+#include "SoundManager.h"
+#include "action/Actions.h"
+#include "base/Log.h"
+#include "layout/CSBLoader.h"
+#include "ui/Button.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kTouchEnded = 2;
+
+} // namespace
+
+IAPLayer* IAPLayer::create() {
+    return ke::createRef<IAPLayer>();
+}
+
+bool IAPLayer::init() {
+    if (!PopLayer::init()) {
+        return false;
+    }
+    ke::Node* root = ke::CSBLoader::createNodeFromFile(LAYOUT);
+    if (root) {
+        addChild(root);
+        LanguageHelper::showLanguageChildren(root); // the headline
+    }
+
+    auto* close = dynamic_cast<ke::ui::Button*>(root ? root->getChildByName("button_close") : nullptr);
+    if (close) {
+        close->addTouchEventListener([this](ke::Ref* sender, ke::ui::Widget::TouchEventType type) {
+            buttonCallBackClose(sender, static_cast<int>(type));
+        });
+    } else {
+        ke::logAt(ke::LogLevel::Warning, "game", "%s: no button \"button_close\" in the root", LAYOUT);
+    }
+
+    for (int i = 0; i < OFFERS; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "line_%d", i);
+        ke::Node* line = root ? root->getChildByName(name) : nullptr;
+        if (!line) {
+            ke::logAt(ke::LogLevel::Warning, "game", "%s: no node \"%s\" in the root; its offer is left out",
+                      LAYOUT, name);
+            continue;
+        }
+        IAPNode* offer = IAPNode::create(iap_panel_list[i]);
+        if (!offer) {
+            continue;
+        }
+        offer->setPosition(line->getPosition());
+        addChild(offer);
+        offer->setScale(0.f);
+        offer->runAction(ke::Sequence::create(ke::DelayTime::create(OFFER_STEP * static_cast<float>(i)),
+                                              PopLayer::createPopIn()));
+    }
+    return true;
+}
+
+void IAPLayer::buttonCallBackClose(ke::Ref* /*sender*/, int type) {
+    if (type != kTouchEnded) {
+        return;
+    }
+    ke::log("close iap layer");
+    SoundManager::playEffect(EFFECT_BUTTON, false);
+    removeFromParent();
+}
