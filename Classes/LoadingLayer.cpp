@@ -4,6 +4,7 @@
 #include "LanguageHelper.h"
 #include "LocalizationReader.h"
 #include "SoundManager.h"
+#include "StartMenuLayer.h"
 #include "action/Actions.h"
 #include "action/Animate.h"
 #include "base/Log.h"
@@ -153,8 +154,9 @@ void LoadingLayer::updateCoinMoveLogic(float /*dt*/) {
         coin->release();
         SoundManager::playEffect(EFFECT_LOADING_COIN, false);
     }
-    if (arrivedCoins == COIN_COUNT && nextScreenFactory()) {
-        if (ke::Node* next = nextScreenFactory()()) {
+    if (arrivedCoins == COIN_COUNT) {
+        ke::Node* next = nextScreenFactory() ? nextScreenFactory()() : StartMenuLayer::create();
+        if (next) {
             ke::Scene* scene = ke::Scene::create();
             scene->addChild(next);
             ke::Director::getInstance()->replaceScene(scene);

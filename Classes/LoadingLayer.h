@@ -33,7 +33,8 @@ public:
     void updateCoinMoveLogic(float dt);
     void coinMoveOver(ke::Node* coin);
 
-    // The screen that follows loading: the lobby. Until one is set the loading screen stays at 100 %.
+    // The screen that follows loading instead of the lobby (tests); nullptr restores the lobby. A factory
+    // that gives no screen leaves the loading screen at 100 %.
     static void setNextScreenFactory(std::function<ke::Node*()> factory);
 
     int getArrivedCoins() const { return arrivedCoins; }

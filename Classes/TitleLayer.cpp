@@ -5,6 +5,7 @@
 #include "LanguageHelper.h"
 #include "RandomCreator.h"
 #include "SoundManager.h"
+#include "StartMenuLayer.h"
 #include "TextBanner.h"
 #include "ThirdPartyManager.h"
 #include "action/Actions.h"
@@ -12,6 +13,7 @@
 #include "input/Touch.h"
 #include "layout/CSBLoader.h"
 #include "render/Sprite.h"
+#include "scene/Director.h"
 #include "text/Label.h"
 #include "ui/Button.h"
 #include "ui/Text.h"
@@ -365,8 +367,11 @@ void TitleLayer::buttonCallBackMainMenu(ke::Ref* /*sender*/, int type) {
         return;
     }
     SoundManager::playEffect(EFFECT_BUTTON, false);
-    // A new lobby replaces the running screen once the lobby exists; until then play stays here.
-    ke::log("TitleLayer: there is no lobby to return to yet; staying on this screen");
+    if (StartMenuLayer* lobby = StartMenuLayer::create()) {
+        ke::Scene* scene = ke::Scene::create();
+        scene->addChild(lobby);
+        ke::Director::getInstance()->replaceScene(scene);
+    }
 }
 
 void TitleLayer::buttonCallBackBuyCoins(ke::Ref* /*sender*/, int type) {

@@ -3,11 +3,14 @@
 #include "LanguageHelper.h"
 #include "RandomCreator.h"
 #include "SoundManager.h"
+#include "StartMenuLayer.h"
 #include "action/Actions.h"
 #include "base/Log.h"
 #include "layout/CSBLoader.h"
 #include "particles/ParticleSystem.h"
 #include "render/Sprite.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
 #include "ui/Button.h"
 
 namespace {
@@ -130,8 +133,11 @@ void UnlockNewGameLayer::buttonCallBackGoto(ke::Ref* /*sender*/, int type) {
         return;
     }
     SoundManager::playEffect(EFFECT_BUTTON, false);
-    // The lobby takes over from here once it exists; until then play stays on this screen.
-    ke::log("UnlockNewGameLayer: there is no lobby to go to yet; staying on this screen");
+    if (StartMenuLayer* lobby = StartMenuLayer::create()) {
+        ke::Scene* scene = ke::Scene::create();
+        scene->addChild(lobby);
+        ke::Director::getInstance()->replaceScene(scene);
+    }
     removeFromParent();
 }
 

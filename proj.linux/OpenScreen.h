@@ -3,9 +3,10 @@
 // OpenApplication launches as the game does, with one change: its first screen. It starts the services
 // the loading screen starts (LoadingLayer::startServices) and, instead of the loading screen, shows
 // OpenScreen: a plain machine screen on BaseLayer (the line slot's kind, so a mega win's news names the
-// 777) that puts the target's piece on itself as soon as it has entered. Everything after that is the
-// game's own: the pop-ups close and pay as they do in play, and the save they change is the one in the
-// data directory.
+// 777) that puts the target's piece on itself as soon as it has entered. A target with a screen of its
+// own (the lobby's pieces) starts on that screen instead, and its piece goes on in the first frame.
+// Everything after that is the game's own: the pop-ups close and pay as they do in play, and the save
+// they change is the one in the data directory.
 #pragma once
 
 #include "BaseLayer.h"

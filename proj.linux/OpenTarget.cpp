@@ -6,6 +6,8 @@
 #include "HintLayer.h"
 #include "Kobal_Sqlite.h"
 #include "LevelUpLayer.h"
+#include "NameInputLayer.h"
+#include "StartMenuLayer.h"
 #include "UnlockNewGameLayer.h"
 
 #include <algorithm>
@@ -55,6 +57,27 @@ void openHint(BaseLayer& screen, int kind) {
     }
 }
 
+BaseLayer* makeLobby() {
+    return StartMenuLayer::create();
+}
+
+void openLobby(BaseLayer& /*screen*/, int /*value*/) {
+    // The lobby is the piece.
+}
+
+void openNameInput(BaseLayer& screen, int /*value*/) {
+    auto* lobby = dynamic_cast<StartMenuLayer*>(&screen);
+    if (!lobby) {
+        return;
+    }
+    for (ke::Node* child : lobby->getChildren()) {
+        if (dynamic_cast<NameInputLayer*>(child)) {
+            return; // a new player's lobby has opened it already
+        }
+    }
+    lobby->showNameInputLayer();
+}
+
 bool parseMachine(const std::string& text, int& out) {
     if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') {
         out = text[0] - '0';
@@ -102,6 +125,8 @@ const std::vector<OpenTarget>& openTargets() {
         {"bigwin", A::Amount, "the big-win pop-up for AMOUNT coins", openBigWin},
         {"megawin", A::Amount, "the big-win pop-up as a mega win (with its news message)", openMegaWin},
         {"hint", A::Machine, "the rules page of machine KIND", openHint},
+        {"lobby", A::None, "the lobby", openLobby, makeLobby},
+        {"name", A::None, "the lobby with the first-run guide and name input", openNameInput, makeLobby},
     };
     return targets;
 }

@@ -1,5 +1,6 @@
 // What `kobal-slots --open NAME` can show: one piece of the game at once on a plain screen, skipping the
-// loading screen, for a developer to look at (see OpenScreen).
+// loading screen, for a developer to look at (see OpenScreen). Most pieces go on a plain screen; the
+// lobby's own pieces go on a lobby (a row's makeScreen).
 //
 // The targets are one table (openTargets()): a name, what its argument is, and how the piece is put on
 // the screen. A new screen or pop-up becomes openable by adding its row there; the parser, the --help text
@@ -11,6 +12,8 @@
 //   bigwin:AMOUNT    the big-win pop-up through showWinCongratulations(AMOUNT, false)
 //   megawin:AMOUNT   the same as a mega win (it also posts the news message)
 //   hint:KIND        the rules page of a machine
+//   lobby            the lobby itself, as the loading screen hands over to it
+//   name             the lobby with the first-run guide and name input over it
 //
 // KIND is a machine, by number or name: 0 happyslot, 1 luckyspin, 2 cat, 3 line. AMOUNT is a whole number
 // of coins from 101 (the smallest win the big-win pop-up opens for) to 2147483647.
@@ -29,6 +32,8 @@ struct OpenTarget {
     const char* shows; // one line for --help
     // Puts the piece on the screen (entered, in the running scene); `value` is the parsed argument.
     void (*open)(BaseLayer& screen, int value);
+    // The screen the piece goes on; nullptr: a plain OpenScreen.
+    BaseLayer* (*makeScreen)() = nullptr;
 };
 
 // Every target, in the order --help lists them.

@@ -219,8 +219,20 @@ TEST_F(LoadingLayerTest, TheBackgroundFreezesCoinsAndPercentageAndTheForegroundR
 
 namespace {
 
-TEST_F(LoadingLayerTest, WithNoScreenToFollowTheLoadingScreenStaysAtOneHundredPercent) {
+TEST_F(LoadingLayerTest, WithNoOtherScreenSetTheLobbyFollowsTheLoadingScreen) {
     LoadingLayer::setNextScreenFactory(nullptr);
+    ke::Scene* first = ke::Director::getInstance()->getRunningScene();
+    advance(15.0);
+    ke::Scene* now = ke::Director::getInstance()->getRunningScene();
+    ASSERT_NE(now, first);
+    ASSERT_EQ(now->getChildren().size(), 1u) << "the lobby alone in its scene";
+    EXPECT_STREQ(now->getChildren()[0]->getTypeName(), "StartMenuLayer");
+    loading = nullptr; // gone with its scene
+}
+
+// A factory that gives no screen leaves the loading screen standing at 100 %.
+TEST_F(LoadingLayerTest, WhenTheNextScreenCannotBeBuiltTheLoadingScreenStaysAtOneHundredPercent) {
+    LoadingLayer::setNextScreenFactory([] { return static_cast<ke::Node*>(nullptr); });
     ke::Scene* first = ke::Director::getInstance()->getRunningScene();
     advance(15.0);
     EXPECT_EQ(ke::Director::getInstance()->getRunningScene(), first);

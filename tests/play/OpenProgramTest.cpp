@@ -258,7 +258,7 @@ TEST(OpenProgram, BadTargetsAreRefusedWithStatusTwo) {
         const char* says;
     };
     const Case cases[] = {
-        {"lobby", "--open knows no target 'lobby'"},
+        {"casino", "--open knows no target 'casino'"},
         {"bigwin:100", "--open bigwin:AMOUNT needs a whole number of coins from 101"},
         {"unlock:4", "--open unlock:KIND needs a machine"},
     };

@@ -114,7 +114,7 @@ TEST(ProgramOptions, BadValuesAreRefusedWithTheOptionNamed) {
         // --open: a target of the table, with the argument it takes and no other.
         {{"--open"}, "--open needs a value"},
         {{"--open", ""}, "--open knows no target '' (targets: title, levelup, unlock, bigwin, megawin, hint"},
-        {{"--open", "lobby"}, "--open knows no target 'lobby'"},
+        {{"--open", "casino"}, "--open knows no target 'casino'"},
         {{"--open", "Title"}, "--open knows no target 'Title'"},
         {{"--open", "title:1"}, "--open title takes no argument, not 'title:1'"},
         {{"--open", "levelup:"}, "--open levelup takes no argument, not 'levelup:'"},

@@ -188,23 +188,32 @@ TEST_F(LevelUpPopUpTest, TheUnlockPopUpShakesItsLockOpensItAndFollowsTheLanguage
     EXPECT_EQ(bursts, 1) << "at 1.25 s one burst has been made (at 1 s)";
 }
 
-TEST_F(LevelUpPopUpTest, ContinueClosesTheUnlockPopUpAndGoLeavesTheScreenRunningForNow) {
-    for (const char* button : {"button_continue", "button_totogame"}) {
-        openScreen();
-        screen->addChild(UnlockNewGameLayer::create(GAME_HAPPYSLOT), 200);
-        advance(0.2);
-        Node* c = unlockContent();
-        ASSERT_NE(c, nullptr);
-        tapNode(c->getChildByName(button));
-        EXPECT_EQ(unlock(), nullptr) << button;
-        EXPECT_GE(effectCount("sound/button.mp3"), 1);
-        step();
-        EXPECT_EQ(Director::getInstance()->getRunningScene(), scene);
-        EXPECT_EQ(screen->getParent(), scene) << "play goes on in the machine";
-        EXPECT_EQ(screen->touchesBegan, 0);
-        screen->removeFromParent();
-    }
-    EXPECT_TRUE(log.contains("no lobby to go to yet"));
+TEST_F(LevelUpPopUpTest, ContinueClosesTheUnlockPopUpAndGoLeavesForANewLobby) {
+    // Continue: the pop-up closes and play goes on in the machine.
+    openScreen();
+    screen->addChild(UnlockNewGameLayer::create(GAME_HAPPYSLOT), 200);
+    advance(0.2);
+    ASSERT_NE(unlockContent(), nullptr);
+    tapNode(unlockContent()->getChildByName("button_continue"));
+    EXPECT_EQ(unlock(), nullptr);
+    EXPECT_EQ(effectCount("sound/button.mp3"), 1);
+    step();
+    EXPECT_EQ(Director::getInstance()->getRunningScene(), scene);
+    EXPECT_EQ(screen->getParent(), scene) << "play goes on in the machine";
+    EXPECT_EQ(screen->touchesBegan, 0);
+
+    // Go: a new scene holding a new lobby replaces the machine's.
+    screen->addChild(UnlockNewGameLayer::create(GAME_HAPPYSLOT), 200);
+    advance(0.2);
+    ASSERT_NE(unlockContent(), nullptr);
+    tapNode(unlockContent()->getChildByName("button_totogame"));
+    EXPECT_EQ(effectCount("sound/button.mp3"), 2);
+    step();
+    Scene* now = Director::getInstance()->getRunningScene();
+    ASSERT_NE(now, scene);
+    ASSERT_EQ(now->getChildren().size(), 1u) << "the lobby alone in its scene";
+    EXPECT_STREQ(now->getChildren()[0]->getTypeName(), "StartMenuLayer");
+    screen = nullptr; // gone with the old scene
 }
 
 } // namespace

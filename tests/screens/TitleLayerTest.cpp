@@ -192,17 +192,12 @@ TEST_F(TitleLayerTest, TheClosedPanelsSoundSpriteCannotBeTouched) {
     }
 }
 
-TEST_F(TitleLayerTest, ShareAndContactCallTheHostAndMainMenuAndBuyStayForNow) {
+TEST_F(TitleLayerTest, ShareAndContactCallTheHostAndBuyStaysForNow) {
     openScreen();
     openPanel();
     tapNode(panelNode("button_share_en"));
     ASSERT_EQ(host->count("showShare"), 1);
     EXPECT_EQ(host->callsOf("showShare")[0].args.size(), 1u);
-
-    tapNode(panelNode("button_mainmenu_en"));
-    EXPECT_TRUE(log.contains("no lobby to return to yet"));
-    step();
-    EXPECT_EQ(Director::getInstance()->getRunningScene(), scene) << "the screen stays";
 
     title()->setIsInMainMenu(true);
     EXPECT_FALSE(panelNode("button_mainmenu_en")->isVisible());
@@ -217,6 +212,21 @@ TEST_F(TitleLayerTest, ShareAndContactCallTheHostAndMainMenuAndBuyStayForNow) {
     tapNode(find(titleRoot(), "button_buycoins"));
     EXPECT_TRUE(log.contains("no coin store yet"));
     EXPECT_EQ(host->count("showIAp"), 0);
+}
+
+// Inside a machine the panel's main-menu button leaves for a new lobby, alone in a new scene.
+TEST_F(TitleLayerTest, MainMenuReplacesTheMachineWithANewLobby) {
+    openScreen();
+    openPanel();
+    tapNode(panelNode("button_mainmenu_en"));
+    EXPECT_EQ(effectCount("sound/button.mp3"), 2) << "the options button and the main-menu button";
+    step();
+    Scene* now = Director::getInstance()->getRunningScene();
+    ASSERT_NE(now, scene);
+    ASSERT_EQ(now->getChildren().size(), 1u);
+    EXPECT_STREQ(now->getChildren()[0]->getTypeName(), "StartMenuLayer");
+    EXPECT_EQ(now->getChildren()[0]->getTag(), BaseLayer::TAG);
+    screen = nullptr; // gone with the old scene
 }
 
 // With Chinese the "_ch" captions and buttons show and take touches, their "_en" twins neither.

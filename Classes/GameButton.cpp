@@ -1,0 +1,216 @@
+#include "GameButton.h"
+
+#include "Kobal_Sqlite.h"
+#include "LanguageHelper.h"
+#include "LocalizationReader.h"
+#include "SoundManager.h"
+#include "action/Actions.h"
+#include "base/Log.h"
+#include "input/Touch.h"
+#include "io/UserDefault.h"
+#include "render/Sprite.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
+#include "text/Label.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const kLockImage = "image/unlockgame/lock_close.png";
+const char* const kBannerImage = "image/unlockgame/unlock_bg.png";
+const char* const kNewSignImage = "image/unlockgame/sig_new.png";
+constexpr float kBannerFontSize = 30.f;
+
+// A sprite of the image, or an empty one (the cache has logged the missing file) so the button keeps
+// working without its look.
+ke::Sprite* spriteOf(const char* path) {
+    ke::Sprite* sprite = path ? ke::Sprite::create(path) : nullptr;
+    if (!sprite) {
+        ke::logAt(ke::LogLevel::Warning, "game", "GameButton: no image %s", path ? path : "(none)");
+        sprite = ke::Sprite::create();
+    }
+    return sprite;
+}
+
+// "5级解锁" in Chinese, "Unlocks at level 5" in English.
+std::string bannerText(int level) {
+    const char* text = LocalizationReader::getInstance()->readerFromLocalizationXML("fromlevel");
+    if (!text) {
+        ke::logAt(ke::LogLevel::Warning, "game", "GameButton: no text \"fromlevel\"");
+        text = "";
+    }
+    char out[160];
+    if (LanguageHelper::isChinese()) {
+        std::snprintf(out, sizeof out, "%d%s", level, text);
+    } else {
+        std::snprintf(out, sizeof out, "%s %d", text, level);
+    }
+    return out;
+}
+
+} // namespace
+
+GameButton* GameButton::create() {
+    return ke::createRef<GameButton>();
+}
+
+bool GameButton::init() {
+    if (!ke::Node::init()) {
+        return false;
+    }
+    isPressed = false;
+    isShowingLock = false;
+    return true;
+}
+
+bool GameButton::initButtonByName(const data_game_button& row) {
+    kind = row.kind;
+    key = row.key;
+    unlockLevel = row.unlockLevel;
+
+    const bool chinese = LanguageHelper::isChinese();
+    spriteIdle = spriteOf(chinese ? row.idleImageCh : row.idleImageEn);
+    spritePressed = spriteOf(chinese ? row.pressedImageCh : row.pressedImageEn);
+    for (ke::Sprite* sprite : {spriteIdle, spritePressed}) {
+        sprite->setAnchorPoint(ke::Vec2(0.5f, 1.f));
+        sprite->setPosition(ke::Vec2::ZERO);
+        addChild(sprite);
+    }
+    spriteIdle->setName("sprite_idle");
+    spritePressed->setName("sprite_pressed");
+    spritePressed->setVisible(false);
+
+    // The badges sit near the image's upper left corner.
+    const ke::Vec2 badgePlace(-spritePressed->getContentSize().width / 2.f + BADGE_FROM_LEFT,
+                              -BADGE_BELOW_TOP);
+    if (isLocked()) {
+        spriteLock = spriteOf(kLockImage);
+        spriteLock->setName("sprite_lock");
+        spriteLock->setPosition(badgePlace);
+        addChild(spriteLock);
+
+        // The banner rolls out of the lock to the right; collapsed until a tap unrolls it.
+        const ke::Size lockSize = spriteLock->getContentSize();
+        spriteUnlockBg = spriteOf(kBannerImage);
+        spriteUnlockBg->setName("sprite_unlock_bg");
+        spriteUnlockBg->setAnchorPoint(ke::Vec2(0.f, 0.5f));
+        spriteUnlockBg->setScale(0.f, 1.f);
+        spriteUnlockBg->setPosition(lockSize.width / 2.f, lockSize.height / 2.f);
+        spriteLock->addChild(spriteUnlockBg, -1);
+
+        ke::Label* text = ke::Label::createWithSystemFont(bannerText(unlockLevel), "Arail", kBannerFontSize);
+        text->setName("label_unlock");
+        const ke::Size bannerSize = spriteUnlockBg->getContentSize();
+        text->setPosition(bannerSize.width / 2.f, bannerSize.height / 2.f);
+        spriteUnlockBg->addChild(text);
+        return true;
+    }
+    if (kind != GAME_LINE && kind != GAME_END && key && !ke::UserDefault::getInstance()->getBoolForKey(key)) {
+        spriteNew = spriteOf(kNewSignImage);
+        spriteNew->setName("sprite_new");
+        spriteNew->setPosition(badgePlace);
+        spriteNew->runAction(ke::RepeatForever::create(
+            ke::Sequence::create(ke::FadeOut::create(SIGN_BLINK_TIME), ke::FadeIn::create(SIGN_BLINK_TIME))));
+        addChild(spriteNew);
+    }
+    return true;
+}
+
+bool GameButton::isLocked() const {
+    return Kobal_Sqlite::getInstance()->expLevel < unlockLevel;
+}
+
+void GameButton::press() {
+    spritePressed->setVisible(true);
+    spriteIdle->setVisible(false);
+    isPressed = true;
+}
+
+bool GameButton::release() {
+    const bool wasPressed = isPressed;
+    spriteIdle->setVisible(true);
+    spritePressed->setVisible(false);
+    isPressed = false;
+    if (!wasPressed) {
+        return false;
+    }
+    if (isLocked()) {
+        SoundManager::playEffect(EFFECT_TAP_FAIL, false);
+        showLockButton();
+        return false;
+    }
+    SoundManager::playEffect(EFFECT_BUTTON, false);
+    return true;
+}
+
+bool GameButton::isTouchButton(ke::Touch* touch) const {
+    if (!touch || !spriteIdle) {
+        return false;
+    }
+    return spriteIdle->getBoundingBox().containsPoint(convertToNodeSpace(touch->getLocation()));
+}
+
+float GameButton::getButtonHeight() const {
+    return spriteIdle ? spriteIdle->getContentSize().height : 0.f;
+}
+
+void GameButton::changeToGame() {
+    // One case per machine, each building its own screen.
+    ke::Node* screen = nullptr;
+    switch (kind) {
+    case GAME_HAPPYSLOT:
+        ke::log("GameButton: the happy slot is not in the game yet; staying in the lobby");
+        return;
+    case GAME_LUCKYSPIN:
+        ke::log("GameButton: the lucky wheel is not in the game yet; staying in the lobby");
+        return;
+    case GAME_CAT:
+        ke::log("GameButton: the three-cats game is not in the game yet; staying in the lobby");
+        return;
+    case GAME_LINE:
+        ke::log("GameButton: the 777 slot is not in the game yet; staying in the lobby");
+        return;
+    case GAME_END:
+        return; // the continue button opens nothing
+    }
+    if (!screen) {
+        ke::logAt(ke::LogLevel::Error, "game", "GameButton: the screen of machine %d could not be built",
+                  static_cast<int>(kind));
+        return;
+    }
+    if (key) {
+        ke::UserDefault::getInstance()->setBoolForKey(key, true);
+    }
+    ke::Scene* scene = ke::Scene::create();
+    scene->addChild(screen);
+    ke::Director::getInstance()->replaceScene(scene);
+}
+
+void GameButton::shakeButton() {
+    for (ke::Sprite* sprite : {spriteIdle, spritePressed}) {
+        sprite->runAction(ke::Sequence::create(ke::MoveBy::create(0.1f, ke::Vec2(0.f, SHAKE_HEIGHT)),
+                                               ke::MoveBy::create(0.2f, ke::Vec2(0.f, -SHAKE_HEIGHT))));
+    }
+}
+
+void GameButton::stopShakeButton() {
+    for (ke::Sprite* sprite : {spriteIdle, spritePressed}) {
+        sprite->stopAllActions();
+        sprite->setPosition(ke::Vec2::ZERO);
+    }
+}
+
+void GameButton::showLockButton() {
+    if (!spriteUnlockBg || isShowingLock) {
+        return;
+    }
+    isShowingLock = true;
+    spriteUnlockBg->runAction(ke::Sequence::create(
+        ke::ScaleTo::create(BANNER_ROLL_TIME, 1.f, 1.f), ke::DelayTime::create(BANNER_HOLD_TIME),
+        ke::ScaleTo::create(BANNER_ROLL_TIME, 0.f, 1.f), ke::CallFunc::create([this] { showLockOver(); })));
+}
+
+void GameButton::showLockOver() {
+    isShowingLock = false;
+}
