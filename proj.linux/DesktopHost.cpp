@@ -131,7 +131,15 @@ void DesktopHost::showIAp(const char* productId) {
     std::string id = productId;
     ke::log("DesktopHost: purchase of %s requested", id.c_str());
     ke::HostRegistry* registry = registry_;
-    auto answer = [registry, id](bool confirmed) {
+    // One answer per purchase: a confirmation given twice (a double click, a dialog that answers again)
+    // still reports the purchase once, and nothing after a cancel.
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [registry, id, answered](bool confirmed) {
+        if (*answered) {
+            ke::log("DesktopHost: purchase of %s already answered; this answer is ignored", id.c_str());
+            return;
+        }
+        *answered = true;
         if (!confirmed) {
             ke::log("DesktopHost: purchase of %s cancelled", id.c_str());
             return;

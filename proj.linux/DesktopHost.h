@@ -22,7 +22,7 @@
 class DesktopHost {
 public:
     // Answers a purchase request: call `answer(true)` to buy, `answer(false)` to cancel; now or later,
-    // on the main thread.
+    // on the main thread. Only the first answer counts: a purchase is reported at most once.
     using PurchaseConfirm =
         std::function<void(const std::string& productId, std::function<void(bool)> answer)>;
     // Told when a stand-in advertisement starts (the window build shows it) with its length in seconds.

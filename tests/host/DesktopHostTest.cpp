@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -141,6 +142,26 @@ TEST_F(DesktopHostTest, PurchasesAreConfirmedByDefaultAndTheSeamCanCancel) {
     frame();
     ASSERT_EQ(bridge->coinQueue.size(), 1u);
     EXPECT_EQ(bridge->coinQueue[0]->coins, 200000);
+}
+
+// A confirmation that comes twice (a double click on the dialog's button) reports its purchase once, and a
+// purchase cancelled first is not bought by a later confirmation of the same request.
+TEST_F(DesktopHostTest, OnlyThePurchasesFirstAnswerCounts) {
+    ThirdPartyManager* bridge = ThirdPartyManager::getInstance();
+    std::vector<std::function<void(bool)>> answers;
+    desktop->setPurchaseConfirm(
+        [&](const std::string&, std::function<void(bool)> answer) { answers.push_back(std::move(answer)); });
+    bridge->inAppPurchase(IAP_30K);
+    bridge->inAppPurchase(IAP_10K);
+    ASSERT_EQ(answers.size(), 2u);
+    answers[0](true);
+    answers[0](true);
+    answers[1](false);
+    answers[1](true);
+    frame();
+    ASSERT_EQ(bridge->coinQueue.size(), 1u);
+    EXPECT_EQ(bridge->coinQueue[0]->coins, 30000);
+    EXPECT_EQ(logs.count("already answered"), 2) << logs.dump();
 }
 
 TEST_F(DesktopHostTest, ShareRateAndMailAreLogged) {
