@@ -1,7 +1,10 @@
 #include "DesktopOverlay.h"
 
 #include "DesktopHost.h"
+#include "GameData.h"
+#include "LanguageHelper.h"
 #include "LocalizationReader.h"
+#include "ThirdPartyManager.h"
 #include "action/Actions.h"
 #include "base/Log.h"
 #include "input/EventDispatcher.h"
@@ -13,6 +16,7 @@
 #include "ui/Button.h"
 #include "ui/Text.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -83,8 +87,24 @@ void confirmPurchase(const std::string& productId, std::function<void(bool)> ans
     auto* title = caption(text("host_iap_title", "Confirm purchase"), 36.f);
     title->setPosition(centre + ke::Vec2(0.f, 110.f));
     veil->addChild(title);
-    auto* product = caption(productId, 20.f);
-    product->setPosition(centre + ke::Vec2(0.f, 40.f));
+    // What the player is buying: the offer's coins and price, then the store's product id.
+    for (int row = IAP_2000K; row <= IAP_10K; ++row) {
+        if (productId != iap_id_list[row].productId) {
+            continue;
+        }
+        const char* coinsWord = text("host_iap_coins", "coins");
+        std::string coins = std::to_string(ThirdPartyManager::coinsForProduct(productId.c_str())) +
+                            (LanguageHelper::isChinese() ? "" : " ") + coinsWord;
+        char price[32];
+        std::snprintf(price, sizeof price, "$%.2f", static_cast<double>(iap_panel_list[row].price));
+        auto* offer = caption(coins + "  " + price, 30.f);
+        offer->setName("label_offer");
+        offer->setPosition(centre + ke::Vec2(0.f, 50.f));
+        veil->addChild(offer);
+    }
+    auto* product = caption(productId, 18.f);
+    product->setName("label_product");
+    product->setPosition(centre + ke::Vec2(0.f, 10.f));
     veil->addChild(product);
 
     // The answer is given once, by whichever button is pressed first.

@@ -259,7 +259,11 @@ TEST_F(DesktopStoreTest, ACancelledPurchaseCreditsNothingAndAConfirmedOneCredits
 
     buy(offer);
     step();
-    ASSERT_NE(scene->getChildByName("desktop_purchase"), nullptr);
+    Node* dialog = scene->getChildByName("desktop_purchase");
+    ASSERT_NE(dialog, nullptr);
+    auto* what = dynamic_cast<ui::Text*>(dialog->getChildByName("label_offer"));
+    ASSERT_NE(what, nullptr) << "the dialog says what is bought";
+    EXPECT_EQ(what->getString(), "75000 coins  $9.99");
     buy(offer); // the dialog's veil takes it
     tapDialog("button_cancel");
     EXPECT_EQ(scene->getChildByName("desktop_purchase"), nullptr);
