@@ -6,6 +6,7 @@
 #include "HintLayer.h"
 #include "Kobal_Sqlite.h"
 #include "LevelUpLayer.h"
+#include "LuckySpinLayer.h"
 #include "NameInputLayer.h"
 #include "StartMenuLayer.h"
 #include "UnlockNewGameLayer.h"
@@ -78,6 +79,14 @@ void openNameInput(BaseLayer& screen, int /*value*/) {
     lobby->showNameInputLayer();
 }
 
+BaseLayer* makeWheel() {
+    return LuckySpinLayer::create();
+}
+
+void openWheel(BaseLayer& /*screen*/, int /*value*/) {
+    // The wheel is the piece.
+}
+
 bool parseMachine(const std::string& text, int& out) {
     if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') {
         out = text[0] - '0';
@@ -127,6 +136,7 @@ const std::vector<OpenTarget>& openTargets() {
         {"hint", A::Machine, "the rules page of machine KIND", openHint},
         {"lobby", A::None, "the lobby", openLobby, makeLobby},
         {"name", A::None, "the lobby with the first-run guide and name input", openNameInput, makeLobby},
+        {"wheel", A::None, "the lucky wheel, ready to play", openWheel, makeWheel},
     };
     return targets;
 }

@@ -14,6 +14,7 @@
 //   hint:KIND        the rules page of a machine
 //   lobby            the lobby itself, as the loading screen hands over to it
 //   name             the lobby with the first-run guide and name input over it
+//   wheel            the lucky wheel itself, ready to play
 //
 // KIND is a machine, by number or name: 0 happyslot, 1 luckyspin, 2 cat, 3 line. AMOUNT is a whole number
 // of coins from 101 (the smallest win the big-win pop-up opens for) to 2147483647.

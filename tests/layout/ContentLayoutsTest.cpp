@@ -185,6 +185,35 @@ const std::vector<LayoutExpectation>& expectations() {
                                            {"container/wild/label_content", "Label"},
                                            {"container/scatter/label_scatter", "Label"},
                                            {"container/scatter/label_content", "Label"}}),
+        // The lucky wheel: the root's controls and captions, the wheel's lamps, hub and pointer, the disc's
+        // prize places, aiming points and highlights.
+        [] {
+            std::vector<NodeExpectation> nodes = {{"label_bet", "Text"},
+                                                  {"bg_light", "Sprite"},
+                                                  {"text_title_en", "Sprite"},
+                                                  {"text_title_ch", "Sprite"},
+                                                  {"button_minus", "Button"},
+                                                  {"button_plus", "Button"},
+                                                  {"spin", "Node"},
+                                                  {"spin/text_start_en", "Sprite"},
+                                                  {"spin/text_start_ch", "Sprite"},
+                                                  {"spin/button_spin", "Button"},
+                                                  {"spin/spin_arrow", "Sprite"},
+                                                  {"spin/spin_block", "Sprite|Node"}};
+            for (int i = 0; i < 10; ++i) {
+                if (i < 9) {
+                    nodes.push_back({"spin/spin_light_" + std::to_string(i), "Sprite"});
+                }
+                nodes.push_back({"spin/spin_light_point_" + std::to_string(i), "Sprite"});
+            }
+            for (int k = 0; k < 8; ++k) {
+                const std::string disc = "spin/spin_block/";
+                nodes.push_back({disc + "hint_gift_" + std::to_string(k), "Node"});
+                nodes.push_back({disc + "std_point_" + std::to_string(k), "Node"});
+                nodes.push_back({disc + "bingo_" + std::to_string(k), "Sprite"});
+            }
+            return expectNodes("layer/LuckySpinLayer.csb", nodes);
+        }(),
     };
     return table;
 }
