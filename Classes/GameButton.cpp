@@ -3,6 +3,7 @@
 #include "Kobal_Sqlite.h"
 #include "LanguageHelper.h"
 #include "LocalizationReader.h"
+#include "LuckySpinLayer.h"
 #include "SoundManager.h"
 #include "action/Actions.h"
 #include "base/Log.h"
@@ -163,8 +164,8 @@ void GameButton::changeToGame() {
         ke::log("GameButton: the happy slot is not in the game yet; staying in the lobby");
         return;
     case GAME_LUCKYSPIN:
-        ke::log("GameButton: the lucky wheel is not in the game yet; staying in the lobby");
-        return;
+        screen = LuckySpinLayer::create();
+        break;
     case GAME_CAT:
         ke::log("GameButton: the three-cats game is not in the game yet; staying in the lobby");
         return;
