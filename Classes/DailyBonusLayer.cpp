@@ -95,6 +95,9 @@ bool DailyBonusLayer::init() {
             spriteAccepted = accepted;
             if (i == index && !record->isDailyBonusGet) {
                 accepted->setVisible(false); // today's, until it is collected
+                todayBox_ = box;
+                box->runAction(ke::RepeatForever::create(ke::Sequence::create(
+                    ke::ScaleTo::create(0.5f, TODAY_PULSE), ke::ScaleTo::create(0.5f, 1.f))));
             }
         }
     }
@@ -113,6 +116,10 @@ void DailyBonusLayer::buttonCallBackGet(ke::Ref* /*sender*/, int type) {
     SoundManager::playEffect(EFFECT_BUTTON, false);
     if (buttonGet) {
         buttonGet->setEnabled(false); // the bonus cannot be collected twice
+    }
+    if (todayBox_) {
+        todayBox_->stopAllActions(); // today's box stops beckoning and takes the stamp at its own size
+        todayBox_->setScale(1.f);
     }
     auto* over = ke::CallFunc::create([this] { showGetOver(); });
     auto* close = ke::CallFunc::create([this] { closeDailyBonus(); });

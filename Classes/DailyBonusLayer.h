@@ -1,7 +1,8 @@
 // The daily bonus pop-up ("layer/DailyBonusLayer.csb"): a calendar of seven days, each box with its
 // amount of daily_bonus_list. The days of the current run already reached carry the accepted stamp;
 // today's stamp waits hidden until the player presses the get button, which slams it down, pays today's
-// amount (saved at once, shown on the title bar) and closes the pop-up 0.8 s later.
+// amount (saved at once, shown on the title bar) and closes the pop-up 0.8 s later. Until then today's box
+// gently pulses.
 //
 // The lobby opens it when TimerTools::checkDailyBonus() says today's bonus is due. There is no close
 // button and touches beside the button do nothing: the only way out is collecting. The bonus is paid
@@ -25,10 +26,11 @@ public:
     static constexpr const char* STAMP_STEM = "image/dailybonus/sign_accepted"; // + "_chi.png" / "_eng.png"
     static constexpr float AMOUNT_SCALE = 0.72f; // the gold numbers fit their boxes
     static constexpr int DAYS = 7;
-    static constexpr float OPEN_DELAY = 0.3f;  // the panel pops in after this wait
-    static constexpr float STAMP_SCALE = 5.0f; // the stamp starts this big ...
-    static constexpr float STAMP_TIME = 0.25f; // ... and lands in this time
-    static constexpr float CLOSE_DELAY = 0.8f; // from the payment to the closing
+    static constexpr float OPEN_DELAY = 0.3f;   // the panel pops in after this wait
+    static constexpr float STAMP_SCALE = 5.0f;  // the stamp starts this big ...
+    static constexpr float STAMP_TIME = 0.25f;  // ... and lands in this time
+    static constexpr float CLOSE_DELAY = 0.8f;  // from the payment to the closing
+    static constexpr float TODAY_PULSE = 1.06f; // today's box beckons, growing to this and back each second
 
     static DailyBonusLayer* create();
 
@@ -48,6 +50,7 @@ public:
     ke::ui::Button* buttonGet = nullptr;
 
 private:
-    bool collecting_ = false; // the button has been pressed: later presses do nothing
+    ke::Node* todayBox_ = nullptr; // today's day box while its bonus waits
+    bool collecting_ = false;      // the button has been pressed: later presses do nothing
     bool paid_ = false;
 };

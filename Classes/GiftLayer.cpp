@@ -125,6 +125,11 @@ void GiftLayer::onTouchEnded(ke::Touch* /*touch*/, ke::Event* /*event*/) {}
 void GiftLayer::initGiftData() {
     const Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
     coolDownTime = record->canTouchAdRemainTime;
+    if (coolDownTime < 0) {
+        // Only a damaged save holds a negative wait; nothing would ever count it up to 0 again.
+        ke::log("GiftLayer: a wait of %d s is no wait; the advertisement button is ready", coolDownTime);
+        coolDownTime = 0;
+    }
     adTimesLeft = record->remainAdTouchTime;
     if (labelShowRemainTime) {
         char text[16];

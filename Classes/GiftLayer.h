@@ -45,7 +45,8 @@ public:
     void onTouchEnded(ke::Touch* touch, ke::Event* event) override;
     const char* getTypeName() const override { return "GiftLayer"; }
 
-    // Reloads the two counters from the record and locks or unlocks the advertisement button.
+    // Reloads the two counters from the record (a negative wait, which only a damaged save holds, as none)
+    // and locks or unlocks the advertisement button.
     void initGiftData();
 
     void buttonCallBackAD(ke::Ref* sender, int type);

@@ -53,6 +53,8 @@ bool IAPLayer::init() {
         if (!offer) {
             continue;
         }
+        std::snprintf(name, sizeof name, "offer_%d", i); // scripts and tests find an offer by it
+        offer->setName(name);
         offer->setPosition(line->getPosition());
         addChild(offer);
         offer->setScale(0.f);

@@ -203,6 +203,17 @@ TEST_F(GiftLayerTest, WithNoAdvertisementLeftATapOnlyPlaysTheFailureSound) {
     EXPECT_EQ(Kobal_Sqlite::getInstance()->money, 1000);
 }
 
+// A negative wait (a damaged save) is no wait: the button works instead of refusing for ever.
+TEST_F(GiftLayerTest, ANegativeWaitInTheSaveLeavesTheButtonReady) {
+    open(5, -7);
+    advance(0.4);
+    EXPECT_EQ(gift()->coolDownTime, 0);
+    EXPECT_EQ(adButtonShows(), "caption en");
+    tapAd();
+    EXPECT_EQ(host->count("showAd"), 1);
+    EXPECT_EQ(effectCount("sound/tap_fail.mp3"), 0);
+}
+
 TEST_F(GiftLayerTest, RatingPaysOnceAndAlwaysOpensTheRatingPage) {
     open(5, 0);
     advance(0.4);

@@ -90,6 +90,7 @@ TEST_F(IAPLayerTest, TheSixOffersShowTheTableInOrder) {
         SCOPED_TRACE(i);
         IAPNode* offer = list[i];
         EXPECT_EQ(offer->kind, static_cast<KIND_IAP>(i));
+        EXPECT_EQ(offer->getName(), "offer_" + std::to_string(i));
         EXPECT_EQ(offer->getPosition(), layoutNode(layer, "line_" + std::to_string(i))->getPosition());
         EXPECT_LT(offer->getPositionY(), lastY) << "top row first";
         lastY = offer->getPositionY();
