@@ -232,7 +232,9 @@ TEST_F(IAPLayerTest, OnTheSceneTheRunningScreenStillShowsTheCredit) {
     EXPECT_EQ(storedColumn("money"), 31000);
     EXPECT_EQ(title()->labelAddMoney->getString(), TitleLayer::addMoneyText(30000));
     tapPath(onScene, "button_close");
-    EXPECT_EQ(onScene->getParent(), nullptr);
+    for (Node* child : scene->getChildren()) {
+        EXPECT_EQ(dynamic_cast<IAPLayer*>(child), nullptr) << "closed";
+    }
 }
 
 // With the desktop host and its purchase dialog: cancel credits nothing, confirm credits the offer once,
