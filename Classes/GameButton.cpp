@@ -189,6 +189,9 @@ void GameButton::changeToGame() {
 }
 
 void GameButton::shakeButton() {
+    // From rest: a shake started over another would take the moving place as home and leave the images
+    // off their place.
+    stopShakeButton();
     for (ke::Sprite* sprite : {spriteIdle, spritePressed}) {
         sprite->runAction(ke::Sequence::create(ke::MoveBy::create(0.1f, ke::Vec2(0.f, SHAKE_HEIGHT)),
                                                ke::MoveBy::create(0.2f, ke::Vec2(0.f, -SHAKE_HEIGHT))));

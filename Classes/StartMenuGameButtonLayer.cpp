@@ -135,6 +135,7 @@ void StartMenuGameButtonLayer::onTouchMoved(ke::Touch* touch, ke::Event* /*event
     moveSpeed = (touch->getLocation().y - touch->getPreviousLocation().y) * SPEED_PER_MOVE;
     if (wasStill && moveSpeed != 0.f) {
         for (GameButton* button : gameButtons) {
+            button->stopAllActions(); // the wobble of the last release would undo the shrink
             button->setScale(DRAG_SCALE);
         }
     }

@@ -150,7 +150,16 @@ void StartMenuLayer::startLobby() {
     schedule(&StartMenuLayer::updateDailyBonusLogic, kCountdownTick);
     SoundManager::playMusic(MUSIC_MAINMENU);
 
-    if (TimerTools::checkDailyBonus()) {
+    const bool dailyBonusDue = TimerTools::checkDailyBonus();
+    // A new day restarts the ladder with a fresh countdown: the clock and the coin show it at once (a
+    // coin left ready by yesterday would otherwise pay the new day's first step without its wait).
+    updateLabelDailyBonus();
+    if (Kobal_Sqlite::getInstance()->bonusRemainTime > 0 && bonusCoin->getTag() == COIN_READY) {
+        bonusCoin->stopAllActions();
+        bonusCoin->setPosition(bonusCoin->getPositionX(), COIN_DOWN_Y);
+        bonusCoin->setTag(COIN_WAITING);
+    }
+    if (dailyBonusDue) {
         // The daily bonus pop-up opens here at DAILY_BONUS_Z_ORDER once it is part of the game.
         ke::log("StartMenuLayer: the daily bonus is due; there is no daily bonus pop-up yet");
     }

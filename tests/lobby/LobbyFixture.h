@@ -1,0 +1,55 @@
+// The lobby fixture: the headless engine with the built content and texts, a real player database in a
+// temp dir, a recording host and audio player, the wall clock fixed at 13:00 of one day, and a player who
+// has a name and has had today's daily check (so entering changes nothing of the record by itself). Tests
+// set the record, open the lobby in a language and drive it with touches, keys and virtual time.
+#pragma once
+
+#include "EngineTest.h"
+#include "GameData.h"
+#include "LocalizationReader.h"
+#include "RecordingHost.h"
+#include "audio/RecordingAudioBackend.h"
+
+#include <string>
+
+class GameButton;
+class NameInputLayer;
+class StartMenuLayer;
+
+namespace kt {
+
+class LobbyTest : public EngineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds a new lobby into the running scene (after the record has been set) and lets it enter.
+    void openLobby(LOCALIZATION_KIND language = LOCALIZATION_EN);
+
+    // The record as stored in the database file (a fresh read).
+    struct Stored {
+        std::string name;
+        int money = 0;
+        int bonusLevel = 0;
+        int bonusRemainTime = 0;
+        int day = 0;
+    };
+    Stored stored() const;
+
+    GameButton* button(KIND_GAME kind) const;
+    // The middle of a button's idle image, in design coordinates.
+    static ke::Vec2 centreOfButton(GameButton* button);
+    static ke::Vec2 centreOf(ke::Node* node);
+    NameInputLayer* nameInput() const;
+    int effectCount(const char* file) const { return audio->count("playEffect", file); }
+    // The machine of `kind` was asked for: its screen replaced the lobby, or the lobby said it cannot be
+    // opened yet.
+    bool machineRequested(KIND_GAME kind) const;
+
+    ke::RecordingAudioBackend* audio = nullptr;
+    RecordingHost* host = nullptr;
+    StartMenuLayer* lobby = nullptr;
+    int today = 0; // the day of the month of the fixed clock
+};
+
+} // namespace kt
