@@ -47,28 +47,26 @@ bool DailyBonusLayer::init() {
         return false;
     }
     ke::Node* root = ke::CSBLoader::createNodeFromFile(LAYOUT);
-    if (root) {
-        addChild(root);
+    if (!root) {
+        return false; // the loader has said why; a calendar that cannot be collected is not opened
     }
+    addChild(root);
 
     ke::Node* panel = findChild(root, "bg_dailybonus_panel", "the root");
-    if (panel) {
-        panel->setScale(0.f);
-        panel->runAction(ke::Sequence::create(ke::DelayTime::create(OPEN_DELAY), PopLayer::createPopIn()));
+    buttonGet = dynamic_cast<ke::ui::Button*>(findChild(panel, "button_get", "\"bg_dailybonus_panel\""));
+    if (!buttonGet) {
+        return false; // the only way out of the pop-up; without it the player would be shut in
     }
+    panel->setScale(0.f);
+    panel->runAction(ke::Sequence::create(ke::DelayTime::create(OPEN_DELAY), PopLayer::createPopIn()));
 
     ke::Node* titleEn = findChild(panel, "title_en", "\"bg_dailybonus_panel\"");
     ke::Node* titleCh = findChild(panel, "title_ch", "\"bg_dailybonus_panel\"");
-    buttonGet = dynamic_cast<ke::ui::Button*>(findChild(panel, "button_get", "\"bg_dailybonus_panel\""));
-    ke::Node* textGetEn = nullptr;
-    ke::Node* textGetCh = nullptr;
-    if (buttonGet) {
-        buttonGet->addTouchEventListener([this](ke::Ref* sender, ke::ui::Widget::TouchEventType type) {
-            buttonCallBackGet(sender, static_cast<int>(type));
-        });
-        textGetEn = findChild(buttonGet, "text_get_en", "\"button_get\"");
-        textGetCh = findChild(buttonGet, "text_get_ch", "\"button_get\"");
-    }
+    buttonGet->addTouchEventListener([this](ke::Ref* sender, ke::ui::Widget::TouchEventType type) {
+        buttonCallBackGet(sender, static_cast<int>(type));
+    });
+    ke::Node* textGetEn = findChild(buttonGet, "text_get_en", "\"button_get\"");
+    ke::Node* textGetCh = findChild(buttonGet, "text_get_ch", "\"button_get\"");
 
     const Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
     const int index = todayIndex();
@@ -114,9 +112,7 @@ void DailyBonusLayer::buttonCallBackGet(ke::Ref* /*sender*/, int type) {
     }
     collecting_ = true;
     SoundManager::playEffect(EFFECT_BUTTON, false);
-    if (buttonGet) {
-        buttonGet->setEnabled(false); // the bonus cannot be collected twice
-    }
+    buttonGet->setEnabled(false); // the bonus cannot be collected twice
     if (todayBox_) {
         todayBox_->stopAllActions(); // today's box stops beckoning and takes the stamp at its own size
         todayBox_->setScale(1.f);

@@ -32,6 +32,8 @@ public:
     static constexpr float CLOSE_DELAY = 0.8f;  // from the payment to the closing
     static constexpr float TODAY_PULSE = 1.06f; // today's box beckons, growing to this and back each second
 
+    // nullptr (logged) when the layout or its get button is missing: a pop-up with no way out is never
+    // opened.
     static DailyBonusLayer* create();
 
     bool init() override;

@@ -58,18 +58,20 @@ bool GiftLayer::init() {
 
     layoutRoot = ke::CSBLoader::createNodeFromFile(LAYOUT);
     if (!layoutRoot) {
-        layoutRoot = ke::Node::create(); // the loader has said why; the pop-up still opens and closes
+        return false; // the loader has said why
     }
     const ke::Size win = ke::Director::getInstance()->getWinSize();
     layoutRoot->setAnchorPoint(ke::Vec2(0.5f, 0.5f));
     layoutRoot->setPosition(win.width / 2.f, win.height / 2.f);
     addChild(layoutRoot);
-    PopLayer::popIn(layoutRoot);
 
     mainPanel = findChild(layoutRoot, "main_panel");
     buttonAd = bindButton(this, layoutRoot, "button_ad", &GiftLayer::buttonCallBackAD);
     bindButton(this, layoutRoot, "button_rate", &GiftLayer::buttonCallBackRate);
-    bindButton(this, layoutRoot, "button_close", &GiftLayer::buttonCallBackClose);
+    if (!bindButton(this, layoutRoot, "button_close", &GiftLayer::buttonCallBackClose)) {
+        return false; // no way out: the pop-up is not opened
+    }
+    PopLayer::popIn(layoutRoot);
     textButtonFreeEn = findChild(layoutRoot, "text_button_free_en");
     textButtonFreeCh = findChild(layoutRoot, "text_button_free_ch");
     labelShowRemainTime = dynamic_cast<ke::ui::Text*>(findChild(layoutRoot, "label_showRemainTime"));

@@ -35,6 +35,7 @@ public:
     static constexpr float TICK = 1.0f;       // the wait clock's step while open
     static constexpr float CLOSE_TIME = 0.2f; // the shrink before the pop-up goes
 
+    // nullptr (logged) when the layout or its close button is missing.
     static GiftLayer* create();
 
     bool init() override;

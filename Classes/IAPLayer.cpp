@@ -26,24 +26,26 @@ bool IAPLayer::init() {
         return false;
     }
     ke::Node* root = ke::CSBLoader::createNodeFromFile(LAYOUT);
-    if (root) {
-        addChild(root);
-        LanguageHelper::showLanguageChildren(root); // the headline
+    if (!root) {
+        return false; // the loader has said why
     }
+    addChild(root);
+    LanguageHelper::showLanguageChildren(root); // the headline
 
-    auto* close = dynamic_cast<ke::ui::Button*>(root ? root->getChildByName("button_close") : nullptr);
-    if (close) {
-        close->addTouchEventListener([this](ke::Ref* sender, ke::ui::Widget::TouchEventType type) {
-            buttonCallBackClose(sender, static_cast<int>(type));
-        });
-    } else {
-        ke::logAt(ke::LogLevel::Warning, "game", "%s: no button \"button_close\" in the root", LAYOUT);
+    auto* close = dynamic_cast<ke::ui::Button*>(root->getChildByName("button_close"));
+    if (!close) {
+        ke::logAt(ke::LogLevel::Warning, "game",
+                  "%s: no button \"button_close\" in the root; the store is not opened", LAYOUT);
+        return false; // no way out
     }
+    close->addTouchEventListener([this](ke::Ref* sender, ke::ui::Widget::TouchEventType type) {
+        buttonCallBackClose(sender, static_cast<int>(type));
+    });
 
     for (int i = 0; i < OFFERS; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "line_%d", i);
-        ke::Node* line = root ? root->getChildByName(name) : nullptr;
+        ke::Node* line = root->getChildByName(name);
         if (!line) {
             ke::logAt(ke::LogLevel::Warning, "game", "%s: no node \"%s\" in the root; its offer is left out",
                       LAYOUT, name);

@@ -15,6 +15,8 @@ public:
     static constexpr int OFFERS = 6;
     static constexpr float OFFER_STEP = 0.1f; // between one offer's pop-in and the next
 
+    // nullptr (logged) when the layout or its close button is missing; a missing placeholder only leaves
+    // its offer out.
     static IAPLayer* create();
 
     bool init() override;
