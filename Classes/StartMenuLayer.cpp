@@ -1,5 +1,8 @@
 #include "StartMenuLayer.h"
 
+#include "DailyBonusLayer.h"
+#include "GiftLayer.h"
+#include "IAPLayer.h"
 #include "Kobal_Sqlite.h"
 #include "LanguageHelper.h"
 #include "NameInputLayer.h"
@@ -137,6 +140,7 @@ void StartMenuLayer::startLobby() {
         return; // entered again, or a second name input finished: the lobby runs already
     }
     lobbyStarted = true;
+    ke::log("StartMenuLayer: the lobby starts: music, countdown, back key and the daily check");
 
     auto* keys = ke::EventListenerKeyboard::create();
     keys->onKeyPressed = [this](ke::EventKeyboard::KeyCode code, ke::Event*) {
@@ -160,8 +164,9 @@ void StartMenuLayer::startLobby() {
         bonusCoin->setTag(COIN_WAITING);
     }
     if (dailyBonusDue) {
-        // The daily bonus pop-up opens here at DAILY_BONUS_Z_ORDER once it is part of the game.
-        ke::log("StartMenuLayer: the daily bonus is due; there is no daily bonus pop-up yet");
+        if (DailyBonusLayer* daily = DailyBonusLayer::create()) {
+            addChild(daily, DAILY_BONUS_Z_ORDER);
+        }
     }
 }
 
@@ -294,8 +299,16 @@ void StartMenuLayer::buttonCallBackBuy(ke::Ref* /*sender*/, int type) {
         return;
     }
     SoundManager::playEffect(EFFECT_BUTTON, false);
-    // The coin store opens on the scene at STORE_Z_ORDER once it is part of the game.
-    ke::log("StartMenuLayer: there is no coin store yet; nothing to open");
+    IAPLayer* store = IAPLayer::create();
+    if (!store) {
+        return;
+    }
+    // On the scene, above the lobby and everything on it.
+    if (ke::Node* scene = getParent()) {
+        scene->addChild(store, STORE_Z_ORDER);
+    } else {
+        addChild(store, STORE_Z_ORDER);
+    }
 }
 
 void StartMenuLayer::buttonCallBackGift(ke::Ref* /*sender*/, int type) {
@@ -307,6 +320,7 @@ void StartMenuLayer::buttonCallBackGift(ke::Ref* /*sender*/, int type) {
 }
 
 void StartMenuLayer::showGiftLayer() {
-    // The free-coins pop-up opens here at GIFT_Z_ORDER once it is part of the game.
-    ke::log("StartMenuLayer: there is no free-coins pop-up yet; nothing to open");
+    if (GiftLayer* gift = GiftLayer::create()) {
+        addChild(gift, GIFT_Z_ORDER);
+    }
 }

@@ -1,6 +1,7 @@
 #include "TitleLayer.h"
 
 #include "ExpProgressBar.h"
+#include "IAPLayer.h"
 #include "Kobal_Sqlite.h"
 #include "LanguageHelper.h"
 #include "RandomCreator.h"
@@ -379,6 +380,11 @@ void TitleLayer::buttonCallBackBuyCoins(ke::Ref* /*sender*/, int type) {
         return;
     }
     SoundManager::playEffect(EFFECT_BUTTON, false);
-    // The coin store opens here, on this bar's screen at z 5, once the store exists.
-    ke::log("TitleLayer: there is no coin store yet; nothing to open");
+    ke::Node* screen = getParent();
+    if (!screen) {
+        return; // a bar on no screen has nowhere to open the store
+    }
+    if (IAPLayer* store = IAPLayer::create()) {
+        screen->addChild(store, STORE_Z_ORDER);
+    }
 }

@@ -1,9 +1,12 @@
 #include "OpenTarget.h"
 
 #include "BaseLayer.h"
+#include "DailyBonusLayer.h"
 #include "ExpProgressBar.h"
 #include "GameData.h"
+#include "GiftLayer.h"
 #include "HintLayer.h"
+#include "IAPLayer.h"
 #include "Kobal_Sqlite.h"
 #include "LevelUpLayer.h"
 #include "LuckySpinLayer.h"
@@ -66,17 +69,44 @@ void openLobby(BaseLayer& /*screen*/, int /*value*/) {
     // The lobby is the piece.
 }
 
-void openNameInput(BaseLayer& screen, int /*value*/) {
-    auto* lobby = dynamic_cast<StartMenuLayer*>(&screen);
-    if (!lobby) {
-        return;
-    }
-    for (ke::Node* child : lobby->getChildren()) {
-        if (dynamic_cast<NameInputLayer*>(child)) {
-            return; // a new player's lobby has opened it already
+// Whether the lobby has a child of type T already (one it opened itself on entering).
+template <class T> bool lobbyShows(BaseLayer& screen) {
+    for (ke::Node* child : screen.getChildren()) {
+        if (dynamic_cast<T*>(child)) {
+            return true;
         }
     }
-    lobby->showNameInputLayer();
+    return false;
+}
+
+void openNameInput(BaseLayer& screen, int /*value*/) {
+    auto* lobby = dynamic_cast<StartMenuLayer*>(&screen);
+    if (lobby && !lobbyShows<NameInputLayer>(screen)) { // a new player's lobby has opened it already
+        lobby->showNameInputLayer();
+    }
+}
+
+void openStore(BaseLayer& screen, int /*value*/) {
+    // As the lobby's buy button opens it: on the scene.
+    if (IAPLayer* store = IAPLayer::create()) {
+        ke::Node* scene = screen.getParent();
+        (scene ? scene : &screen)->addChild(store, StartMenuLayer::STORE_Z_ORDER);
+    }
+}
+
+void openGift(BaseLayer& screen, int /*value*/) {
+    if (auto* lobby = dynamic_cast<StartMenuLayer*>(&screen)) {
+        lobby->showGiftLayer();
+    }
+}
+
+void openDailyBonus(BaseLayer& screen, int /*value*/) {
+    if (lobbyShows<DailyBonusLayer>(screen)) {
+        return; // due today: the lobby has opened it already
+    }
+    if (DailyBonusLayer* daily = DailyBonusLayer::create()) {
+        screen.addChild(daily, StartMenuLayer::DAILY_BONUS_Z_ORDER);
+    }
 }
 
 BaseLayer* makeWheel() {
@@ -136,6 +166,10 @@ const std::vector<OpenTarget>& openTargets() {
         {"hint", A::Machine, "the rules page of machine KIND", openHint},
         {"lobby", A::None, "the lobby", openLobby, makeLobby},
         {"name", A::None, "the lobby with the first-run guide and name input", openNameInput, makeLobby},
+        {"store", A::None, "the lobby with the coin store", openStore, makeLobby},
+        {"gift", A::None, "the lobby with the free-coins pop-up", openGift, makeLobby},
+        {"daily", A::None, "the lobby with the daily bonus (collecting it pays as in play)", openDailyBonus,
+         makeLobby},
         {"wheel", A::None, "the lucky wheel, ready to play", openWheel, makeWheel},
     };
     return targets;

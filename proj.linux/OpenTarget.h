@@ -14,6 +14,9 @@
 //   hint:KIND        the rules page of a machine
 //   lobby            the lobby itself, as the loading screen hands over to it
 //   name             the lobby with the first-run guide and name input over it
+//   store            the lobby with the coin store
+//   gift             the lobby with the free-coins pop-up
+//   daily            the lobby with the daily bonus pop-up
 //   wheel            the lucky wheel itself, ready to play
 //
 // KIND is a machine, by number or name: 0 happyslot, 1 luckyspin, 2 cat, 3 line. AMOUNT is a whole number

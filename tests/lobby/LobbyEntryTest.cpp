@@ -13,6 +13,9 @@
 #include "ui/Button.h"
 #include "ui/Text.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace ke;
@@ -73,6 +76,12 @@ TEST_F(LobbyEntryTest, ANewDayPutsACoinLeftReadyBackToWaitForTheNewCountdown) {
     record->money = 0;
     record->saveUserData();
     openLobby();
+    for (Node* child : lobby->getChildren()) {
+        if (std::string(child->getTypeName()) == "DailyBonusLayer") {
+            child->removeFromParent(); // the new day's calendar is not what this test looks at
+            break;
+        }
+    }
     EXPECT_EQ(lobby->bonusCoin->getTag(), StartMenuLayer::COIN_WAITING);
     EXPECT_FLOAT_EQ(lobby->bonusCoin->getPositionY(), StartMenuLayer::COIN_DOWN_Y);
     EXPECT_EQ(lobby->textTime->getString(), "00:00:30");
@@ -151,6 +160,61 @@ TEST_F(LobbyEntryTest, LeavingStopsTheMusicAndTheCountdown) {
     EXPECT_EQ(Kobal_Sqlite::getInstance()->bonusRemainTime, 100);
     lobby->release();
     lobby = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Children of `parent` of one type name.
+std::vector<Node*> childrenOfType(Node* parent, const char* type) {
+    std::vector<Node*> found;
+    for (Node* child : parent->getChildren()) {
+        if (std::string(child->getTypeName()) == type) {
+            found.push_back(child);
+        }
+    }
+    return found;
+}
+
+// The day's bonus is offered on entering when it is due, and only then.
+TEST_F(LobbyEntryTest, TheDailyBonusOpensOnEntryWhenItIsDue) {
+    const struct {
+        int lastDay;
+        bool collected;
+        bool opens;
+    } cases[] = {{-1, false, true}, {0, false, true}, {0, true, false}};
+    for (const auto& c : cases) {
+        Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+        record->day = c.lastDay == 0 ? today : c.lastDay;
+        record->isDailyBonusGet = c.collected;
+        record->saveUserData();
+        openLobby();
+        const std::vector<Node*> daily = childrenOfType(lobby, "DailyBonusLayer");
+        ASSERT_EQ(daily.size(), c.opens ? 1u : 0u) << c.lastDay << " " << c.collected;
+        if (c.opens) {
+            EXPECT_EQ(daily[0]->getLocalZOrder(), StartMenuLayer::DAILY_BONUS_Z_ORDER);
+        }
+        lobby->removeFromParent();
+    }
+}
+
+TEST_F(LobbyEntryTest, TheBuyButtonOpensTheStoreOnTheSceneAndTheGiftButtonTheFreeCoins) {
+    openLobby();
+    run.tap(centreOf(layoutNode("button_buy")));
+    const std::vector<Node*> stores = childrenOfType(scene, "IAPLayer");
+    ASSERT_EQ(stores.size(), 1u) << "on the scene, over the lobby";
+    EXPECT_EQ(stores[0]->getLocalZOrder(), StartMenuLayer::STORE_Z_ORDER);
+    EXPECT_EQ(effectCount("sound/button.mp3"), 1);
+    stores[0]->removeFromParent();
+    step();
+
+    run.tap(centreOf(layoutNode("button_gift")));
+    const std::vector<Node*> gifts = childrenOfType(lobby, "GiftLayer");
+    ASSERT_EQ(gifts.size(), 1u);
+    EXPECT_EQ(gifts[0]->getLocalZOrder(), StartMenuLayer::GIFT_Z_ORDER);
+    EXPECT_EQ(gifts[0]->getTag(), 112) << "the host bridge finds it by its tag";
+    EXPECT_EQ(effectCount("sound/button.mp3"), 2);
 }
 
 } // namespace

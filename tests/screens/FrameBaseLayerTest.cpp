@@ -138,7 +138,7 @@ TEST_F(BaseLayerTest, AnOpenPopUpKeepsEveryTouchFromTheScreenAndItsTitleBar) {
     EXPECT_EQ(screen->touchesBegan, 1);
     EXPECT_EQ(title()->panelOption->getScale(), 0.f) << "the panel did not open";
     EXPECT_EQ(effectCount("sound/button.mp3"), 0);
-    EXPECT_FALSE(log.contains("no coin store yet"));
+    EXPECT_TRUE(popups("IAPLayer").empty()) << "the store did not open";
 }
 
 TEST_F(BaseLayerTest, ThePopUpVeilIsBlackAtAlpha200AndDoesNotDimItsPanel) {

@@ -192,7 +192,7 @@ TEST_F(TitleLayerTest, TheClosedPanelsSoundSpriteCannotBeTouched) {
     }
 }
 
-TEST_F(TitleLayerTest, ShareAndContactCallTheHostAndBuyStaysForNow) {
+TEST_F(TitleLayerTest, ShareAndContactCallTheHostAndBuyOpensTheStoreOnTheScreen) {
     openScreen();
     openPanel();
     tapNode(panelNode("button_share_en"));
@@ -210,8 +210,10 @@ TEST_F(TitleLayerTest, ShareAndContactCallTheHostAndBuyStaysForNow) {
     run.tap(Vec2(100, 400)); // close the panel
     advance(0.3);
     tapNode(find(titleRoot(), "button_buycoins"));
-    EXPECT_TRUE(log.contains("no coin store yet"));
-    EXPECT_EQ(host->count("showIAp"), 0);
+    const std::vector<Node*> stores = popups("IAPLayer");
+    ASSERT_EQ(stores.size(), 1u) << "on the screen, over its title bar";
+    EXPECT_EQ(stores[0]->getLocalZOrder(), TitleLayer::STORE_Z_ORDER);
+    EXPECT_EQ(host->count("showIAp"), 0) << "opening the store buys nothing";
 }
 
 // Inside a machine the panel's main-menu button leaves for a new lobby, alone in a new scene.
