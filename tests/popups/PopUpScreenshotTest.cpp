@@ -14,6 +14,8 @@
 #include "platform/Host.h"
 #include "render/Image.h"
 #include "render/Sprite.h"
+#include "ui/Button.h"
+#include "ui/Text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -159,12 +161,33 @@ TEST_F(PopUpScreenshotTest, TheCoinStoreIsDrawnInBothLanguages) {
     }
 }
 
-TEST_F(PopUpScreenshotTest, TheGiftIsDrawnInBothLanguages) {
-    auto make = [] { return GiftLayer::create(); };
+TEST_F(PopUpScreenshotTest, TheGiftIsDrawnInBothLanguagesAndWithItsWaitClock) {
+    Rect adButton;
+    auto make = [&] {
+        GiftLayer* layer = GiftLayer::create();
+        current = layer;
+        return layer;
+    };
     Image en = shootPopUp(make, LOCALIZATION_EN, 1.0, "gift-en.png");
+    adButton = worldBox(static_cast<GiftLayer*>(current)->buttonAd);
     Image zh = shootPopUp(make, LOCALIZATION_CH, 1.0, "gift-zh.png");
     kt::expectRichPicture(en, 50);
     kt::expectRichPicture(zh, 50);
+    EXPECT_GT(differing(en, zh, adButton), 800) << "WATCH / 观看";
+
+    // During the wait after an advertisement the button is greyed and shows the clock in white.
+    auto afterAnAdvertisement = [&] {
+        Kobal_Sqlite::getInstance()->canTouchAdRemainTime = 15; // the last pop-up has written its copy back
+        return make();
+    };
+    Image waiting = shootPopUp(afterAnAdvertisement, LOCALIZATION_EN, 3.5, "gift-wait-en.png");
+    EXPECT_EQ(static_cast<GiftLayer*>(current)->labelCanTouchAdTime->getString(), "00:00:13");
+    EXPECT_LT(countPixels(waiting, adButton, green), countPixels(en, adButton, green) / 4)
+        << "the locked button is not the green one";
+    EXPECT_GT(
+        countPixels(waiting, adButton, [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; }),
+        300)
+        << "the clock's white digits";
 }
 
 } // namespace
