@@ -5,6 +5,7 @@
 #include "LuckySpinRules.h"
 #include "RandomCreator.h"
 #include "WheelFixture.h"
+#include "io/FileUtils.h"
 #include "layout/CSBLoader.h"
 #include "render/ClippingNode.h"
 #include "render/Sprite.h"
@@ -400,6 +401,62 @@ TEST_F(WheelTest, ASpinOnAWheelWithoutItsDiscStillPaysTheDrawnPrize) {
     pressSpin();
     EXPECT_LT(runToStop(), 600);
     EXPECT_EQ(storedMoney(), 1100);
+}
+
+} // namespace
+
+namespace {
+
+// After a long session the disc's rotation would be a large number whose float has lost the fractions of a
+// degree; a spin still rests within the aim.
+TEST_F(WheelTest, ASpinAfterAVeryLongSessionStillRestsWithinTheAim) {
+    openWheel();
+    wheel->spinBlock->setRotation(3600000.f + 100.f); // ten thousand turns and a bit
+    scriptSector(6, 5, 1);
+    pressSpin();
+    runToStop();
+    EXPECT_NEAR(aimFromTop(6), -5.f, 0.1f);
+}
+
+// Without its layout file the screen is still built (each missing node logged), and a spin still takes
+// its stake and pays its prize.
+TEST_F(WheelTest, WithoutItsLayoutTheScreenBuildsAndASpinStillPays) {
+    ke::FileUtils::getInstance()->setSearchPaths({dir->path()});
+    openWheel(1000);
+    EXPECT_TRUE(log.contains("layer/LuckySpinLayer.csb: no node \"spin\"")) << log.dump();
+    EXPECT_EQ(wheel->buttonSpin, nullptr);
+    scriptSector(0);
+    wheel->buttonCallBackStart(nullptr, 2);
+    EXPECT_EQ(storedMoney(), 900);
+    EXPECT_LT(runToStop(), 600);
+    EXPECT_EQ(storedMoney(), 1400);
+    wheel->buttonCallBackPlus(nullptr, 2);
+    EXPECT_EQ(wheel->moneyBet, 200);
+}
+
+} // namespace
+
+namespace {
+
+// A stall of half a second near the end of a spin (the game held up, a slow frame) brings the disc to rest
+// where it was going; it pays and the hub works again, instead of the disc turning back for ever.
+TEST_F(WheelTest, AStallNearTheEndOfASpinStillEndsIt) {
+    openWheel(1000);
+    scriptSector(2, 3, 0);
+    pressSpin();
+    int frames = 0;
+    while (wheel->remainSpinAngle > 20.f && frames < 600) {
+        step();
+        ++frames;
+    }
+    ASSERT_GT(wheel->remainSpinAngle, 0.5f);
+    run.setFrameSeconds(0.5f);
+    step();
+    run.setFrameSeconds(1.f / 60.f);
+    EXPECT_EQ(wheel->remainSpinAngle, 0.f);
+    EXPECT_EQ(storedMoney(), 1100);
+    EXPECT_TRUE(wheel->buttonSpin->isEnabled());
+    EXPECT_NEAR(aimFromTop(2), 3.f, 0.1f);
 }
 
 } // namespace
