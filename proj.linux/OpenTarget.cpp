@@ -5,6 +5,7 @@
 #include "ExpProgressBar.h"
 #include "GameData.h"
 #include "GiftLayer.h"
+#include "HappySlotLayer.h"
 #include "HintLayer.h"
 #include "IAPLayer.h"
 #include "Kobal_Sqlite.h"
@@ -117,6 +118,14 @@ void openWheel(BaseLayer& /*screen*/, int /*value*/) {
     // The wheel is the piece.
 }
 
+BaseLayer* makeHappySlot() {
+    return HappySlotLayer::create();
+}
+
+void openHappySlot(BaseLayer& /*screen*/, int /*value*/) {
+    // The happy slot is the piece.
+}
+
 bool parseMachine(const std::string& text, int& out) {
     if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') {
         out = text[0] - '0';
@@ -171,6 +180,7 @@ const std::vector<OpenTarget>& openTargets() {
         {"daily", A::None, "the lobby with the daily bonus (collecting it pays as in play)", openDailyBonus,
          makeLobby},
         {"wheel", A::None, "the lucky wheel, ready to play", openWheel, makeWheel},
+        {"happy", A::None, "the happy slot, ready to play", openHappySlot, makeHappySlot},
     };
     return targets;
 }

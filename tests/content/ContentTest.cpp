@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -410,6 +411,48 @@ TEST(ParticleDescriptions, NameTheirTextureAndEmitParticles) {
         const kc::Png png = kc::readPng(res("particle/" + texture));
         EXPECT_TRUE(png.ok && png.hasAlpha) << texture << ": " << png.error;
     }
+}
+
+// The happy slot's reels: ten digit pictures that each fit one 150 px cell, inked enough to read and all
+// different, in a window that is opaque but for its rounded corners (it is also the reel's mask).
+TEST(HappySlotImages, TheTenDigitsFitACellAndDiffer) {
+    std::vector<std::vector<std::uint8_t>> seen;
+    for (int d = 0; d <= 9; ++d) {
+        SCOPED_TRACE(d);
+        const kc::Png digit = kc::readPng(res("image/font_num/type1/" + std::to_string(d) + ".png"));
+        ASSERT_TRUE(digit.ok) << digit.error;
+        EXPECT_TRUE(digit.hasAlpha);
+        EXPECT_LE(digit.height, 150) << "taller than a cell";
+        EXPECT_GE(digit.height, 110) << "too small to read at the cell's pitch";
+        EXPECT_LE(digit.width, 170) << "wider than the reel window";
+        int inked = 0;
+        for (int y = 0; y < digit.height; ++y) {
+            for (int x = 0; x < digit.width; ++x) {
+                inked += digit.alphaAt(x, y) > 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, digit.width * digit.height / 12) << "too little ink";
+        EXPECT_EQ(digit.alphaAt(0, 0), 0) << "a transparent surround";
+        for (const auto& other : seen) {
+            EXPECT_NE(other, digit.rgba) << "the same picture as another digit";
+        }
+        seen.push_back(digit.rgba);
+    }
+    const kc::Png window = kc::readPng(res("image/happyslot/yyl_scroll.png"));
+    ASSERT_TRUE(window.ok) << window.error;
+    EXPECT_GE(window.height, 150) << "shows at least the centre cell";
+    // Opaque across the middle and along the edges; only the rounded corners are clear.
+    const int w = window.width, h = window.height;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{w / 2, h / 2},
+                                                               {0, h / 2},
+                                                               {w - 1, h / 2},
+                                                               {w / 2, 0},
+                                                               {w / 2, h - 1},
+                                                               {10, 10},
+                                                               {w - 11, h - 11}}) {
+        EXPECT_EQ(window.alphaAt(x, y), 255) << x << "," << y;
+    }
+    EXPECT_LT(window.alphaAt(0, 0), 128);
 }
 
 } // namespace

@@ -1,0 +1,169 @@
+// The happy slot played end to end by the real program: a fresh data directory, the player raised to the
+// machine's level through the record, then a headless run of spins. What the wallet keeps must be what the
+// run's own log says happened: the start, less every stake, plus every prize paid. The reels left on screen
+// show the last spin's digits.
+#include "HappySlotRules.h"
+#include "ProgramChild.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+bool execSql(const std::string& dbPath, const std::string& sql, std::string* firstValue = nullptr) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_stmt* st = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK;
+    int rc = ok ? sqlite3_step(st) : SQLITE_ERROR;
+    ok = ok && (rc == SQLITE_ROW || rc == SQLITE_DONE);
+    if (ok && rc == SQLITE_ROW && firstValue) {
+        const unsigned char* text = sqlite3_column_text(st, 0);
+        *firstValue = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok;
+}
+
+int storedInt(const std::string& dbPath, const char* column) {
+    std::string value;
+    EXPECT_TRUE(execSql(
+        dbPath, std::string("select ") + column + " from kobal_slotmachine_table where ID = 0", &value));
+    return std::atoi(value.c_str());
+}
+
+struct Spin {
+    int stake = 0;
+    int digits = 0; // the face as a number
+    int prize = 0;
+};
+
+// The spins the log reports ("happy slot: stake S, digits DDD, prize P") and the prizes paid.
+void readLog(const std::string& output, std::vector<Spin>& spins, std::vector<int>& paid) {
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        Spin s;
+        char digits[4] = {};
+        int amount = 0;
+        const std::size_t at = line.find("happy slot: ");
+        if (at == std::string::npos) {
+            continue;
+        }
+        const char* text = line.c_str() + at;
+        if (std::sscanf(text, "happy slot: stake %d, digits %3[0-9], prize %d", &s.stake, digits, &s.prize) ==
+            3) {
+            s.digits = std::atoi(digits);
+            spins.push_back(s);
+        } else if (std::sscanf(text, "happy slot: paid %d", &amount) == 1) {
+            paid.push_back(amount);
+        }
+    }
+}
+
+// The digits shown on the centre row of the reel windows, left to right.
+void centreDigits(const json& node, std::vector<std::pair<float, int>>& out) {
+    if (node.at("visible") != true) {
+        return;
+    }
+    if (node.contains("image")) {
+        const std::string image = node.at("image");
+        const std::string stem = "image/font_num/type1/";
+        if (image.rfind(stem, 0) == 0) {
+            const auto& box = node.at("box");
+            const float centreY = box[1].get<float>() + box[3].get<float>() / 2.f;
+            if (std::abs(centreY - 540.f) < 2.f) {
+                out.emplace_back(box[0].get<float>(), std::atoi(image.c_str() + stem.size()));
+            }
+        }
+    }
+    for (const json& child : node.at("children")) {
+        centreDigits(child, out);
+    }
+}
+
+TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
+    kt::TempDir dir;
+    const std::string data = dir.file("data");
+    const std::string db = data + "/KobalDataBaseFile/slotMachine.db";
+    kt::ProgramChild::Options options;
+    options.limitSeconds = 300;
+    options.env["KOBAL_LOG_LEVEL"] = "info";
+
+    // A first start makes the new player's record; the machine opens at level 5.
+    kt::writeFile(dir.file("first.txt"), "wait 0.2\nquit\n");
+    kt::ProgramRun first = kt::runKobalSlots(
+        dir, {"--headless", "--mute", "--lang", "en", "--data-dir", data, "--script", dir.file("first.txt")},
+        options);
+    ASSERT_EQ(first.status, 0) << first.output;
+    const int start = 1700;
+    ASSERT_TRUE(execSql(db, "update kobal_slotmachine_table set expLevel = 5, currentExp = 0, money = " +
+                                std::to_string(start) + ", isDailyBonusUsed = 0 where ID = 0"));
+
+    // Eight presses, each after the last spin and its pop-up are over; the first is the day's free spin.
+    std::string steps = "wait 0.5\n";
+    for (int i = 0; i < 8; ++i) {
+        steps += "tap button_spin\nwait 9\n";
+    }
+    const std::string dump = dir.file("end.json");
+    steps += "dump " + dump + "\nquit\n";
+    kt::writeFile(dir.file("spins.txt"), steps);
+    kt::ProgramRun run = kt::runKobalSlots(dir,
+                                           {"--headless", "--mute", "--lang", "en", "--data-dir", data,
+                                            "--open", "happy", "--script", dir.file("spins.txt")},
+                                           options);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    std::vector<Spin> spins;
+    std::vector<int> paid;
+    readLog(run.output, spins, paid);
+    ASSERT_GE(spins.size(), 2u) << run.output;
+    EXPECT_EQ(spins[0].stake, 0) << "the day's first spin is free";
+    int stakes = 0, prizes = 0, expected = start;
+    for (std::size_t i = 0; i < spins.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) {
+            EXPECT_EQ(spins[i].stake, HappySlotRules::kSpinCost);
+        }
+        const int face = spins[i].digits;
+        const int digits[3] = {face / 100, (face / 10) % 10, face % 10};
+        EXPECT_EQ(spins[i].prize, HappySlotRules::prizeOf(digits));
+        stakes += spins[i].stake;
+        expected += spins[i].prize - spins[i].stake;
+    }
+    for (int amount : paid) {
+        prizes += amount;
+    }
+    EXPECT_EQ(paid.size(), spins.size()) << "every spin ran to its end and paid";
+    EXPECT_EQ(storedInt(db, "money"), start - stakes + prizes);
+    EXPECT_EQ(storedInt(db, "money"), expected);
+    EXPECT_EQ(storedInt(db, "isDailyBonusUsed"), 1);
+    EXPECT_EQ(storedInt(db, "currentExp"), HappySlotRules::kSpinExp * static_cast<int>(spins.size()));
+    // A press the wallet could not pay spins nothing and reports nothing: with 1700 coins and 555 a spin,
+    // at least the free spin and two paid ones ran.
+    EXPECT_GE(spins.size(), 3u);
+
+    // The last spin's digits are the ones on the centre row.
+    const json tree = json::parse(kt::readFile(dump));
+    ASSERT_EQ(tree.at("children").size(), 1u);
+    EXPECT_EQ(tree.at("children")[0].at("type"), "HappySlotLayer");
+    std::vector<std::pair<float, int>> shown;
+    centreDigits(tree, shown);
+    ASSERT_EQ(shown.size(), 3u);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown[0].second * 100 + shown[1].second * 10 + shown[2].second, spins.back().digits);
+}
+
+} // namespace
