@@ -1,4 +1,5 @@
 #include "GameButton.h"
+#include "HappySlotLayer.h"
 
 #include "Kobal_Sqlite.h"
 #include "LanguageHelper.h"
@@ -161,8 +162,8 @@ void GameButton::changeToGame() {
     ke::Node* screen = nullptr;
     switch (kind) {
     case GAME_HAPPYSLOT:
-        ke::log("GameButton: the happy slot is not in the game yet; staying in the lobby");
-        return;
+        screen = HappySlotLayer::create();
+        break;
     case GAME_LUCKYSPIN:
         screen = LuckySpinLayer::create();
         break;
