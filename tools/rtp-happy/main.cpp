@@ -1,0 +1,225 @@
+// rtp-happy: the odds of the happy slot, exactly and by simulation.
+//
+// Exact: every face the draw can show with its chance (HappySlotRules::outcomes, each random draw taken as
+// uniform on its range), summed into the return to player of a paid spin (prize / 555), the hit
+// frequency, the share of spins that set off the lamp, the big-win pop-up and the mega win, and the
+// standard deviation of one spin's return. Simulated: N spins drawn by the game's own HappySlotRules::
+// drawDigits, with 99 % confidence intervals; each exact figure is checked against its interval.
+//
+// Draws come from a seeded generator plugged into the game's random numbers (fast and repeatable), or
+// with --system-random from the game's own generator on the system's entropy, as the game plays.
+// Exit status: 0 when every exact figure lies in its interval, 1 when one does not, 2 for a bad option.
+#include "HappySlotRules.h"
+#include "RandomCreator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kZ99 = 2.5758293035489004; // two-sided 99 % normal quantile
+constexpr double kStake = HappySlotRules::kSpinCost;
+
+// A 64-bit generator seeded through splitmix64; draws low ... high by rejection, without bias.
+struct SeededDraws {
+    uint64_t state;
+
+    explicit SeededDraws(uint64_t seed) : state(seed) {}
+
+    uint64_t next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+    static int draw(void* context, int low, int high) {
+        auto* self = static_cast<SeededDraws*>(context);
+        const uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(high) - low) + 1;
+        const uint64_t limit = UINT64_MAX - UINT64_MAX % range;
+        uint64_t v = self->next();
+        while (v >= limit) {
+            v = self->next();
+        }
+        return static_cast<int>(low + static_cast<int64_t>(v % range));
+    }
+};
+
+// What one spin counts towards: its return in stakes and the events the figures count.
+enum Event { kHit, kAboveStake, kLamp, kBigWin, kMegaWin, kPopUp, kEventCount };
+const char* const kEventNames[kEventCount] = {"hit frequency",          "above the stake",
+                                              "lamp (556 and up)",      "big win (656 - 999)",
+                                              "mega win (1000 and up)", "big-win pop-up (656 up)"};
+const char* const kEventNotes[kEventCount] = {
+    "spins that pay anything",     "spins that pay more than 555",     "the lamp's celebration",
+    "the big-win pop-up, no news", "the pop-up with its news message", "either form of the pop-up",
+};
+
+void eventsOf(int prize, bool (&out)[kEventCount]) {
+    using C = HappySlotRules::Celebration;
+    const C c = HappySlotRules::celebrationOf(prize);
+    out[kHit] = prize > 0;
+    out[kAboveStake] = prize > HappySlotRules::kSpinCost;
+    out[kLamp] = c != C::None;
+    out[kBigWin] = c == C::BigWin;
+    out[kMegaWin] = c == C::MegaWin;
+    out[kPopUp] = c == C::BigWin || c == C::MegaWin;
+}
+
+struct Options {
+    uint64_t spins = 10000000;
+    uint64_t seed = 1;
+    bool systemRandom = false;
+};
+
+void usage(FILE* out) {
+    std::fprintf(out, "usage: rtp-happy [options]\n"
+                      "  --spins N        simulated paid spins (default 10000000)\n"
+                      "  --seed X         seed of the simulation (default 1)\n"
+                      "  --system-random  draw as the game does, from the system's entropy (slower)\n");
+}
+
+bool parseNumber(const char* text, uint64_t& out) {
+    if (!text || !*text) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double d = std::strtod(text, &end); // accepts 1e8
+    if (errno != 0 || *end != '\0' || d < 0 || d > 1e15 || d != std::floor(d)) {
+        return false;
+    }
+    out = static_cast<uint64_t>(d);
+    return true;
+}
+
+bool parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--spins" || arg == "--seed") {
+            uint64_t v = 0;
+            const uint64_t min = arg == "--spins" ? 2 : 0;
+            if (i + 1 >= argc || !parseNumber(argv[i + 1], v) || v < min) {
+                std::fprintf(stderr, "rtp-happy: %s needs a whole number from %llu up\n", arg.c_str(),
+                             static_cast<unsigned long long>(min));
+                return false;
+            }
+            (arg == "--spins" ? o.spins : o.seed) = v;
+            ++i;
+        } else if (arg == "--system-random") {
+            o.systemRandom = true;
+        } else if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "rtp-happy: unknown option %s\n", arg.c_str());
+            usage(stderr);
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Interval {
+    double value, low, high;
+};
+
+// A proportion's interval (normal approximation; a proportion of 0 or 1 has none to speak of).
+Interval proportion(double hits, double n) {
+    const double p = hits / n;
+    const double half = kZ99 * std::sqrt(p * (1 - p) / n);
+    return {p, p - half, p + half};
+}
+
+bool report(const char* label, double exact, const Interval& simulated, const char* note, int digits) {
+    // A figure the simulation cannot vary (every spin hits) agrees when it is the same to the last digit.
+    const double slack = 1e-12;
+    const bool agrees = exact >= simulated.low - slack && exact <= simulated.high + slack;
+    std::printf("%-24s %.*f  %.*f  [%.*f, %.*f]  %s  %s\n", label, digits, exact, digits, simulated.value,
+                digits, simulated.low, digits, simulated.high, agrees ? "agrees" : "DISAGREES", note);
+    return agrees;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parseOptions(argc, argv, o)) {
+        return 2;
+    }
+
+    // Exact sums over the faces.
+    const std::vector<HappySlotRules::Outcome> faces = HappySlotRules::outcomes();
+    double mean = 0, meanSq = 0;
+    double exactEvents[kEventCount] = {};
+    for (const HappySlotRules::Outcome& face : faces) {
+        const double x = face.prize / kStake;
+        mean += face.chance * x;
+        meanSq += face.chance * x * x;
+        bool events[kEventCount];
+        eventsOf(face.prize, events);
+        for (int e = 0; e < kEventCount; ++e) {
+            exactEvents[e] += events[e] ? face.chance : 0;
+        }
+    }
+    const double exactSd = std::sqrt(meanSq - mean * mean);
+
+    // The simulation.
+    SeededDraws generator(o.seed);
+    if (!o.systemRandom) {
+        RandomCreator::setThreadDrawSource(&SeededDraws::draw, &generator);
+    }
+    double sum = 0, sumSq = 0, sumCube = 0, sumFourth = 0;
+    double counts[kEventCount] = {};
+    for (uint64_t i = 0; i < o.spins; ++i) {
+        int digits[HappySlotRules::kReelCount];
+        HappySlotRules::drawDigits(digits);
+        const int prize = HappySlotRules::prizeOf(digits);
+        const double x = prize / kStake;
+        sum += x;
+        sumSq += x * x;
+        sumCube += x * x * x;
+        sumFourth += x * x * x * x;
+        bool events[kEventCount];
+        eventsOf(prize, events);
+        for (int e = 0; e < kEventCount; ++e) {
+            counts[e] += events[e] ? 1 : 0;
+        }
+    }
+    RandomCreator::setThreadDrawSource(nullptr, nullptr);
+    const double n = static_cast<double>(o.spins);
+    const double simMean = sum / n;
+    const double simVar = (sumSq - n * simMean * simMean) / (n - 1);
+    const double simSd = std::sqrt(simVar);
+    // The fourth central moment from the raw ones (returns stay below 20 stakes, so this keeps its digits).
+    const double mu = simMean;
+    const double m4 = sumFourth / n - 4 * mu * sumCube / n + 6 * mu * mu * sumSq / n - 3 * mu * mu * mu * mu;
+    // The sample variance's spread, (m4 - var^2) / n, carried to the standard deviation by the delta
+    // method.
+    const double sdHalf = kZ99 * std::sqrt(std::max(0.0, m4 - simVar * simVar) / n) / (2 * simSd);
+    const double meanHalf = kZ99 * simSd / std::sqrt(n);
+
+    std::printf("rtp-happy: a paid spin of %d coins; exact sums over the %zu faces the draw shows, and %llu "
+                "simulated spins (%s)\n",
+                HappySlotRules::kSpinCost, faces.size(), static_cast<unsigned long long>(o.spins),
+                o.systemRandom ? "the system's entropy, as the game draws"
+                               : ("seeded generator, seed " + std::to_string(o.seed)).c_str());
+    std::printf("%-24s %-7s  %-7s  %-18s  %-6s  %s\n", "", "exact", "sim.", "99 % interval", "", "");
+    bool all = true;
+    all &= report("return to player", mean, {simMean, simMean - meanHalf, simMean + meanHalf},
+                  "mean prize / stake", 5);
+    std::printf("%-24s %.3f coins a spin (the day's free spin is worth as much)\n", "  mean prize",
+                mean * kStake);
+    for (int e = 0; e < kEventCount; ++e) {
+        all &= report(kEventNames[e], exactEvents[e], proportion(counts[e], n), kEventNotes[e], 5);
+    }
+    all &= report("sd per spin", exactSd, {simSd, simSd - sdHalf, simSd + sdHalf},
+                  "of one spin's return, in stakes", 5);
+    return all ? 0 : 1;
+}
