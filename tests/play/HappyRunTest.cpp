@@ -1,7 +1,9 @@
-// The happy slot played end to end by the real program: a fresh data directory, the player raised to the
-// machine's level through the record, then a headless run of spins. What the wallet keeps must be what the
-// run's own log says happened: the start, less every stake, plus every prize paid. The reels left on screen
-// show the last spin's digits.
+// The happy slot played end to end by the real program, headless on a fresh data directory: the player
+// raised to level 5 through the record (the machine is locked below it), the loading screen, the lobby's
+// happy-slot button, the day's free spin and paid spins, and a last spin left turning by quitting. What the
+// SQLite wallet holds afterwards must be what the run's own log says happened: the start, less every
+// stake, plus every prize paid; the spin that was left pays nothing. The reels of the last finished spin
+// show its digits.
 #include "HappySlotRules.h"
 #include "ProgramChild.h"
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -102,28 +105,36 @@ TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
     options.limitSeconds = 300;
     options.env["KOBAL_LOG_LEVEL"] = "info";
 
-    // A first start makes the new player's record; the machine opens at level 5.
-    kt::writeFile(dir.file("first.txt"), "wait 0.2\nquit\n");
+    // A first start makes the new player's record; then the player is set up: level 5 (the machine opens
+    // there), a name (no first-run guide), today's daily bonus collected (no pop-up over the lobby), and
+    // today's free spin still to take.
     kt::ProgramRun first = kt::runKobalSlots(
-        dir, {"--headless", "--mute", "--lang", "en", "--data-dir", data, "--script", dir.file("first.txt")},
+        dir,
+        {"--headless", "--mute", "--lang", "en", "--data-dir", data, "--open", "title", "--seconds", "0.1"},
         options);
     ASSERT_EQ(first.status, 0) << first.output;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ASSERT_NE(localtime_r(&now, &local), nullptr);
     const int start = 1700;
-    ASSERT_TRUE(execSql(db, "update kobal_slotmachine_table set expLevel = 5, currentExp = 0, money = " +
-                                std::to_string(start) + ", isDailyBonusUsed = 0 where ID = 0"));
+    ASSERT_TRUE(
+        execSql(db, "update kobal_slotmachine_table set expLevel = 5, currentExp = 0, name = 'Tester', "
+                    "money = " +
+                        std::to_string(start) + ", day = " + std::to_string(local.tm_mday) +
+                        ", isDailyBonusGet = 1, isDailyBonusUsed = 0 where ID = 0"));
 
-    // Eight presses, each after the last spin and its pop-up are over; the first is the day's free spin.
-    std::string steps = "wait 0.5\n";
+    // Loading, the lobby, its happy-slot button (the carousel's second); eight presses, each after the
+    // last spin and its pop-up are over, the first of them the day's free spin; then a spin left turning.
+    std::string steps = "wait 8\ntap 320 645\nwait 1\n";
     for (int i = 0; i < 8; ++i) {
         steps += "tap button_spin\nwait 9\n";
     }
     const std::string dump = dir.file("end.json");
-    steps += "dump " + dump + "\nquit\n";
+    steps += "dump " + dump + "\ntap button_spin\nwait 0.5\nquit\n";
     kt::writeFile(dir.file("spins.txt"), steps);
-    kt::ProgramRun run = kt::runKobalSlots(dir,
-                                           {"--headless", "--mute", "--lang", "en", "--data-dir", data,
-                                            "--open", "happy", "--script", dir.file("spins.txt")},
-                                           options);
+    kt::ProgramRun run = kt::runKobalSlots(
+        dir, {"--headless", "--mute", "--lang", "en", "--data-dir", data, "--script", dir.file("spins.txt")},
+        options);
     ASSERT_EQ(run.status, 0) << run.output;
 
     std::vector<Spin> spins;
@@ -146,16 +157,20 @@ TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
     for (int amount : paid) {
         prizes += amount;
     }
-    EXPECT_EQ(paid.size(), spins.size()) << "every spin ran to its end and paid";
+    ASSERT_EQ(paid.size() + 1, spins.size()) << "every spin but the last ran to its end and paid";
+    expected -= spins.back().prize;
     EXPECT_EQ(storedInt(db, "money"), start - stakes + prizes);
     EXPECT_EQ(storedInt(db, "money"), expected);
     EXPECT_EQ(storedInt(db, "isDailyBonusUsed"), 1);
+    EXPECT_NE(kt::readFile(data + "/UserDefault.xml").find("<bool key=\"key_DailyBonus\">true</bool>"),
+              std::string::npos)
+        << "the happy slot is marked as opened";
     EXPECT_EQ(storedInt(db, "currentExp"), HappySlotRules::kSpinExp * static_cast<int>(spins.size()));
     // A press the wallet could not pay spins nothing and reports nothing: with 1700 coins and 555 a spin,
-    // at least the free spin and two paid ones ran.
-    EXPECT_GE(spins.size(), 3u);
+    // at least the free spin and three paid ones ran (every prize is at least 1 coin).
+    EXPECT_GE(spins.size(), 4u);
 
-    // The last spin's digits are the ones on the centre row.
+    // The last finished spin's digits are the ones on the centre row.
     const json tree = json::parse(kt::readFile(dump));
     ASSERT_EQ(tree.at("children").size(), 1u);
     EXPECT_EQ(tree.at("children")[0].at("type"), "HappySlotLayer");
@@ -163,7 +178,7 @@ TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
     centreDigits(tree, shown);
     ASSERT_EQ(shown.size(), 3u);
     std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown[0].second * 100 + shown[1].second * 10 + shown[2].second, spins.back().digits);
+    EXPECT_EQ(shown[0].second * 100 + shown[1].second * 10 + shown[2].second, spins[spins.size() - 2].digits);
 }
 
 } // namespace
