@@ -260,23 +260,15 @@ void LuckySpinLayer::buttonCallBackStart(ke::Ref* /*sender*/, int eventType) {
         SoundManager::playEffect(EFFECT_TAP_FAIL);
         return;
     }
-    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
-    if (record->money < moneyBet) {
-        if (titleLayer) {
-            titleLayer->showNotEnoughMoney();
-        }
+    // A wallet below the bet takes nothing and moves nothing: the title bar shows the warning.
+    if (!takeMoney(moneyBet)) {
         return;
     }
-
     if (effectLightLayer) {
         effectLightLayer->showEffect();
     }
     SoundManager::playEffect(EFFECT_PRESS_LUCKYSPIN);
     rollEffectId = SoundManager::playEffect(EFFECT_ROLL_LUCKYSPIN, true);
-
-    if (!takeMoney(moneyBet)) {
-        return; // cannot happen after the check above; takeMoney has shown the warning
-    }
     if (titleLayer) {
         titleLayer->updateLabelExp(moneyBet);
     }
@@ -284,7 +276,7 @@ void LuckySpinLayer::buttonCallBackStart(ke::Ref* /*sender*/, int eventType) {
     bingoIndex = LuckySpinRules::drawBingoIndex();
     winMoney = LuckySpinRules::sectorPrize(bingoIndex, moneyBet);
     ke::log("LuckySpinLayer: stake %d, sector %d pays %d, wallet %d", moneyBet, bingoIndex, winMoney,
-            record->money);
+            Kobal_Sqlite::getInstance()->money);
 
     // The disc's rotation is kept within one turn between spins, so it never grows large enough for a
     // float to lose the fractions of a degree.
