@@ -98,6 +98,7 @@ bool GameButton::initButtonByName(const data_game_button& row) {
         spriteUnlockBg->setName("sprite_unlock_bg");
         spriteUnlockBg->setAnchorPoint(ke::Vec2(0.f, 0.5f));
         spriteUnlockBg->setScale(0.f, 1.f);
+        spriteUnlockBg->setVisible(false); // rolled up it shows nothing: not drawn at all until unrolled
         spriteUnlockBg->setPosition(lockSize.width / 2.f, lockSize.height / 2.f);
         spriteLock->addChild(spriteUnlockBg, -1);
 
@@ -211,6 +212,7 @@ void GameButton::showLockButton() {
         return;
     }
     isShowingLock = true;
+    spriteUnlockBg->setVisible(true);
     spriteUnlockBg->runAction(ke::Sequence::create(
         ke::ScaleTo::create(BANNER_ROLL_TIME, 1.f, 1.f), ke::DelayTime::create(BANNER_HOLD_TIME),
         ke::ScaleTo::create(BANNER_ROLL_TIME, 0.f, 1.f), ke::CallFunc::create([this] { showLockOver(); })));
@@ -218,4 +220,7 @@ void GameButton::showLockButton() {
 
 void GameButton::showLockOver() {
     isShowingLock = false;
+    if (spriteUnlockBg) {
+        spriteUnlockBg->setVisible(false);
+    }
 }

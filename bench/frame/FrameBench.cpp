@@ -12,6 +12,14 @@
 //
 //   BM_HeaviestFrame       drawn every frame.
 //   BM_HeaviestFrameLogic  the same frames with no renderer: the game's and the engine's own work only.
+//   BM_LobbyFrame          the lobby as a player flicks it: the carousel coasting up and down with all
+//                          five machine buttons (a new flick every 3 s), both banners scrolling, the bonus
+//                          clock counting; drawn every frame.
+//   BM_LobbyFrameLogic     the same frames with no renderer.
+//   BM_StartToFirstLobby   a headless start as `kobal-slots --headless` makes it (launch, the services, the
+//                          loading screen's 70 coins on the virtual clock, frames drawn only when asked)
+//                          up to the first lobby frame, which is drawn: wall time of the whole, and the
+//                          frames stepped on the way.
 //
 // Counters: per-frame main-thread CPU time (CLOCK_THREAD_CPUTIME_ID) as median, 95th percentile and
 // maximum over the measured frames (cpu_*_ms; the benchmark's own "CPU" column is their mean), draw calls
@@ -21,14 +29,19 @@
 
 #include "DesktopHost.h"
 #include "ExpProgressBar.h"
+#include "GameApplication.h"
 #include "Kobal_Sqlite.h"
 #include "LoadingLayer.h"
 #include "LocalizationReader.h"
 #include "MegaWinLayer.h"
+#include "StartMenuGameButtonLayer.h"
+#include "StartMenuLayer.h"
 #include "TextBanner.h"
+#include "TimerTools.h"
 #include "TitleLayer.h"
 #include "base/Log.h"
 #include "io/FileUtils.h"
+#include "platform/HeadlessRunner.h"
 #include "platform/OffscreenGL.h"
 #include "render/TextureCache.h"
 #include "scene/Director.h"
@@ -141,6 +154,16 @@ void startGame() {
     LoadingLayer::startServices();
 }
 
+// One message scrolling and one waiting on each banner of a title bar.
+void topUpBanners(TitleLayer* title) {
+    while (title->messageBanner && title->messageBanner->bannerEvents.size() < 2) {
+        title->insertMessageEventToTextBanner(kMegaWin, "777", nullptr);
+    }
+    while (title->spinBanner && title->spinBanner->bannerEvents.size() < 2) {
+        title->insertSpinEventToTextBanner(12000, 10);
+    }
+}
+
 // The screen at its heaviest, kept there.
 class HeaviestFrame {
 public:
@@ -162,7 +185,7 @@ public:
         }
         screen_->titleLayer->updateLabelExp(experience);
         screen_->showWinCongratulations(kMegaWin, true); // posts its win announcement too
-        topUpBanners();
+        topUpBanners(screen_->titleLayer);
     }
     // One frame of play; every 3 s a new mega win takes the old one's place.
     void frame(bool draw) {
@@ -172,30 +195,60 @@ public:
                 screen_->megaWinLayer = popup;
                 screen_->addChild(popup, BaseLayer::MEGA_WIN_Z_ORDER);
             }
-            topUpBanners();
+            topUpBanners(screen_->titleLayer);
         }
         ke::Director::getInstance()->mainLoop(kFrame, draw ? ke::Director::FrameDrawing::EveryFrame
                                                            : ke::Director::FrameDrawing::WhenAsked);
     }
 
 private:
-    // One message scrolling and one waiting on each banner.
-    void topUpBanners() {
-        TitleLayer* title = screen_->titleLayer;
-        while (title->messageBanner && title->messageBanner->bannerEvents.size() < 2) {
-            title->insertMessageEventToTextBanner(kMegaWin, "777", nullptr);
-        }
-        while (title->spinBanner && title->spinBanner->bannerEvents.size() < 2) {
-            title->insertSpinEventToTextBanner(12000, 10);
-        }
-    }
-
     OpenScreen* screen_ = nullptr;
     std::string error_;
     long frames_ = 0;
 };
 
-void runFrames(benchmark::State& state, bool draw) {
+// The lobby of a player with a name, today's daily bonus collected: a flick every 3 s, alternately up and
+// down, each coasting 2.8 s (392 units, less than the list's 435 of travel, so no bound stops it).
+class LobbyFrame {
+public:
+    LobbyFrame() {
+        Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+        record->setName("Bench");
+        record->expLevel = 1;
+        record->day = TimerTools().getDay();
+        record->isDailyBonusGet = true;
+        record->bonusRemainTime = 3725;
+        lobby_ = StartMenuLayer::create();
+        ke::Scene* scene = ke::Scene::create();
+        scene->addChild(lobby_);
+        ke::Director::getInstance()->runWithScene(scene);
+        topUpBanners(lobby_->titleLayer);
+        flick();
+    }
+    void frame(bool draw) {
+        if (++frames_ % kRefreshFrames == 0) {
+            flick();
+            topUpBanners(lobby_->titleLayer);
+        }
+        ke::Director::getInstance()->mainLoop(kFrame, draw ? ke::Director::FrameDrawing::EveryFrame
+                                                           : ke::Director::FrameDrawing::WhenAsked);
+    }
+
+private:
+    void flick() {
+        up_ = !up_;
+        if (lobby_->gameButtonLayer) {
+            lobby_->gameButtonLayer->moveSpeed = up_ ? kFlickSpeed : -kFlickSpeed;
+        }
+    }
+    static constexpr float kFlickSpeed = 280.f;
+
+    StartMenuLayer* lobby_ = nullptr;
+    long frames_ = 0;
+    bool up_ = false;
+};
+
+template <class Scene> void runFrames(benchmark::State& state, bool draw) {
     startGame();
     ke::OffscreenGL* gl = draw ? offscreen() : nullptr;
     if (draw && !gl) {
@@ -212,7 +265,7 @@ void runFrames(benchmark::State& state, bool draw) {
         director->setRenderer(nullptr);
     }
     {
-        HeaviestFrame scene;
+        Scene scene;
         for (int i = 0; i < kWarmUpFrames; ++i) {
             scene.frame(draw);
         }
@@ -253,15 +306,74 @@ void runFrames(benchmark::State& state, bool draw) {
 }
 
 void BM_HeaviestFrame(benchmark::State& state) {
-    runFrames(state, true);
+    runFrames<HeaviestFrame>(state, true);
 }
 void BM_HeaviestFrameLogic(benchmark::State& state) {
-    runFrames(state, false);
+    runFrames<HeaviestFrame>(state, false);
+}
+void BM_LobbyFrame(benchmark::State& state) {
+    runFrames<LobbyFrame>(state, true);
+}
+void BM_LobbyFrameLogic(benchmark::State& state) {
+    runFrames<LobbyFrame>(state, false);
+}
+
+// A headless start, as the program's: the game launched on the headless runner with the offscreen GL
+// renderer, frames stepped undrawn until the lobby runs, then its first frame drawn.
+void BM_StartToFirstLobby(benchmark::State& state) {
+    startGame();
+    ke::OffscreenGL* gl = offscreen();
+    if (!gl) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    ke::Director* director = ke::Director::getInstance();
+    std::vector<double> wall;
+    long frames = 0;
+    for (auto _ : state) {
+        director->reset();
+        director->setRenderer(gl->getRenderer());
+        Kobal_Sqlite::resetForTests(); // a start reads its record afresh
+        timespec start{};
+        ::clock_gettime(CLOCK_MONOTONIC, &start);
+        GameApplication app;
+        ke::HeadlessRunner runner;
+        runner.setFrameDrawing(ke::Director::FrameDrawing::WhenAsked);
+        if (!runner.launch(app)) {
+            state.SkipWithError("the game did not start");
+            return;
+        }
+        frames = 0;
+        auto lobbyRuns = [director] {
+            ke::Scene* scene = director->getRunningScene();
+            return scene && !scene->getChildren().empty() &&
+                   dynamic_cast<StartMenuLayer*>(scene->getChildren().front()) != nullptr;
+        };
+        while (!lobbyRuns() && frames < 60 * 60) {
+            runner.step();
+            ++frames;
+        }
+        director->drawFrame();
+        glFinish();
+        timespec end{};
+        ::clock_gettime(CLOCK_MONOTONIC, &end);
+        wall.push_back(static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
+                       static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-6);
+        director->reset();
+        ke::TextureCache::getInstance()->removeAllTextures(); // every start uploads its pictures afresh
+    }
+    state.counters["wall_median_ms"] = nearestRank(wall, 50);
+    state.counters["wall_max_ms"] = nearestRank(wall, 100);
+    state.counters["frames_to_lobby"] = static_cast<double>(frames);
+    director->setRenderer(nullptr);
 }
 
 // 30 s of game time: ten refresh cycles.
 BENCHMARK(BM_HeaviestFrame)->Iterations(1800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeaviestFrameLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LobbyFrame)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LobbyFrameLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstLobby)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
