@@ -1,6 +1,7 @@
 #include "OpenTarget.h"
 
 #include "BaseLayer.h"
+#include "CatLayer.h"
 #include "DailyBonusLayer.h"
 #include "ExpProgressBar.h"
 #include "GameData.h"
@@ -126,6 +127,14 @@ void openHappySlot(BaseLayer& /*screen*/, int /*value*/) {
     // The happy slot is the piece.
 }
 
+BaseLayer* makeCats() {
+    return CatLayer::create();
+}
+
+void openCats(BaseLayer& /*screen*/, int /*value*/) {
+    // The card is the piece.
+}
+
 bool parseMachine(const std::string& text, int& out) {
     if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') {
         out = text[0] - '0';
@@ -181,6 +190,7 @@ const std::vector<OpenTarget>& openTargets() {
          makeLobby},
         {"wheel", A::None, "the lucky wheel, ready to play", openWheel, makeWheel},
         {"happy", A::None, "the happy slot, ready to play", openHappySlot, makeHappySlot},
+        {"cats", A::None, "the three-cats scratch card, ready to play", openCats, makeCats},
     };
     return targets;
 }

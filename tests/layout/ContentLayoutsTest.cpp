@@ -232,6 +232,37 @@ const std::vector<LayoutExpectation>& expectations() {
             }
             return expectNodes("layer/LuckySpinLayer.csb", nodes);
         }(),
+        // The three-cats card and its scratch cover.
+        {"layer/CatLayer.csb",
+         {{"button_info", "Button"},
+          {"button_minus", "Button"},
+          {"button_plus", "Button"},
+          {"label_money", "Text"},
+          {"label_win", "Text"},
+          {"sprite_star", "Sprite"},
+          {"title", "Sprite|Node"},
+          {"text_highestprize_ch", "Label|Sprite"},
+          {"text_highestprize_en", "Label|Sprite"},
+          {"panel", "Node"},
+          {"panel/button_start", "Button"},
+          {"panel/label_showPrize", "Text"},
+          {"panel/text_start_en", "Sprite"},
+          {"panel/text_start_ch", "Sprite"},
+          {"panel/text_scratch_en", "Sprite"},
+          {"panel/text_scratch_ch", "Sprite"},
+          {"panel/head_0", "Sprite"},
+          {"panel/head_1", "Sprite"},
+          {"panel/head_2", "Sprite"},
+          {"panel/head_3", "Sprite"},
+          {"panel/head_4", "Sprite"},
+          {"panel/head_5", "Sprite"},
+          {"panel/head_6", "Sprite"},
+          {"panel/head_7", "Sprite"},
+          {"panel/head_8", "Sprite"}}},
+        expectNodes("anim/anim_cover.csb", {{"parts0", "Sprite|Node"},
+                                            {"parts1", "Sprite|Node"},
+                                            {"parts2", "Sprite|Node"},
+                                            {"parts3", "Sprite|Node"}}),
     };
     return table;
 }
