@@ -1,6 +1,7 @@
 #include "GameButton.h"
 #include "HappySlotLayer.h"
 
+#include "CatLayer.h"
 #include "Kobal_Sqlite.h"
 #include "LanguageHelper.h"
 #include "LocalizationReader.h"
@@ -169,8 +170,8 @@ void GameButton::changeToGame() {
         screen = LuckySpinLayer::create();
         break;
     case GAME_CAT:
-        ke::log("GameButton: the three-cats game is not in the game yet; staying in the lobby");
-        return;
+        screen = CatLayer::create();
+        break;
     case GAME_LINE:
         ke::log("GameButton: the 777 slot is not in the game yet; staying in the lobby");
         return;
