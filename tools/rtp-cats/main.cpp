@@ -1,0 +1,374 @@
+// rtp-cats: the odds of the three-cats scratch card.
+//
+// A card's outcome is fixed by its deal alone (CatRules::dealPrize): how it is uncovered changes nothing,
+// and no card depends on the one before. So the figures are exact sums over the deal's outcomes: the
+// jackpot draw (1 in 50000), the band draw r (0 ... 99) and the rate draw k within the band, each draw
+// taken as uniform over its range, with the coins of every outcome worked out by the same functions the
+// screen pays with (CatRules::winMoneyFor, CatRules::celebrationFor).
+//
+// The sums are then checked against a simulation that deals cards through the screen's own code
+// (CatRules::dealPrize and CatRules::layOutCard) with a fast seeded generator plugged into the game's
+// random numbers, with 99 % intervals; every simulated layout is checked too (three lucky cats, in a
+// line exactly when the card wins). Each chunk of cards has its own generator seeded from (seed, chunk),
+// so a run's figures do not depend on the number of threads.
+//
+// Exit status: 0 when every exact figure lies inside its interval and every layout was sound, 1 otherwise,
+// 2 for bad options.
+#include "BaseLayer.h"
+#include "CatRules.h"
+#include "RandomCreator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kZ99 = 2.5758293035489004; // two-sided 99 % normal quantile
+constexpr uint64_t kChunk = 4096;           // cards per generator
+
+// What one bet's cards come to, per card (win and its square in bets).
+struct Figures {
+    double rtp = 0;     // mean win / bet
+    double square = 0;  // mean (win / bet)^2
+    double hit = 0;     // the card pays
+    double sound = 0;   // rates 1 ... 3: the win sound
+    double big = 0;     // rates 5 ... 6: the big-win pop-up
+    double mega = 0;    // rates of 9 and more, the jackpot included: the pop-up with a news message
+    double jackpot = 0; // the 888000 jackpot
+    double popup = 0;   // a big-win pop-up of either kind opens (the win above 100 coins)
+    double sd() const { return std::sqrt(std::max(0.0, square - rtp * rtp)); }
+};
+
+// One outcome of the deal with its probability, folded into the figures.
+void add(Figures& f, double p, int bet, const CatPrize& prize) {
+    const double x = static_cast<double>(prize.winMoney) / bet;
+    f.rtp += p * x;
+    f.square += p * x * x;
+    if (prize.winMoney <= 0) {
+        return;
+    }
+    f.hit += p;
+    const CatCelebration c = CatRules::celebrationFor(prize);
+    f.sound += c == CatCelebration::Sound ? p : 0;
+    f.big += c == CatCelebration::BigWin ? p : 0;
+    f.mega += c == CatCelebration::MegaWin ? p : 0;
+    f.jackpot += prize.jackpot ? p : 0;
+    f.popup += (c == CatCelebration::BigWin || c == CatCelebration::MegaWin) &&
+                       prize.winMoney >= BaseLayer::BIG_WIN_MIN
+                   ? p
+                   : 0;
+}
+
+// The exact figures of a bet: every outcome of the jackpot, band and rate draws.
+Figures exactFigures(int bet) {
+    Figures f;
+    const double pJackpot = 1.0 / CatRules::kJackpotChance;
+    CatPrize jackpot;
+    jackpot.win = jackpot.jackpot = true;
+    jackpot.winMoney = jackpot.showPrize = CatRules::kJackpot;
+    jackpot.winRate = static_cast<float>(CatRules::kJackpot / bet);
+    add(f, pJackpot, bet, jackpot);
+    const double pBand = (1.0 - pJackpot) / CatRules::kRateDraws;
+    for (int r = 0; r < CatRules::kRateDraws; ++r) {
+        const cat_rate_band* band = nullptr;
+        for (const cat_rate_band& b : cat_rate_list) {
+            if (r >= b.rLow && r <= b.rHigh) {
+                band = &b;
+            }
+        }
+        if (!band) {
+            add(f, pBand, bet, CatPrize{}); // a losing card
+            continue;
+        }
+        const double pRate = pBand / (band->kHigh - band->kLow + 1);
+        for (int k = band->kLow; k <= band->kHigh; ++k) {
+            CatPrize prize;
+            prize.win = true;
+            prize.winRate = static_cast<float>(k) / 10.0f;
+            prize.winMoney = prize.showPrize = CatRules::winMoneyFor(bet, k);
+            add(f, pRate, bet, prize);
+        }
+    }
+    return f;
+}
+
+// Sums over simulated cards.
+struct Tally {
+    uint64_t cards = 0, hits = 0, sound = 0, big = 0, mega = 0, jackpots = 0, popups = 0, badLayouts = 0;
+    double win = 0, winSquare = 0;      // in bets
+    double bandWin = 0, bandSquare = 0; // the same without the jackpot's cards
+    void merge(const Tally& o) {
+        cards += o.cards;
+        hits += o.hits;
+        sound += o.sound;
+        big += o.big;
+        mega += o.mega;
+        jackpots += o.jackpots;
+        popups += o.popups;
+        badLayouts += o.badLayouts;
+        win += o.win;
+        winSquare += o.winSquare;
+        bandWin += o.bandWin;
+        bandSquare += o.bandSquare;
+    }
+};
+
+struct Generator {
+    std::mt19937_64 engine;
+    static int draw(void* context, int low, int high) {
+        auto* g = static_cast<Generator*>(context);
+        return std::uniform_int_distribution<int>(low, high)(g->engine);
+    }
+};
+
+// A card as the screen deals it, checked and counted.
+void dealOne(int bet, Tally& t) {
+    const CatPrize prize = CatRules::dealPrize(bet);
+    const CatLayout layout = CatRules::layOutCard(prize.win);
+    bool sound = CatRules::luckyCount(layout) == 3 && CatRules::hasLuckyLine(layout) == prize.win;
+    if (prize.win) {
+        sound = sound && prize.showPrize == prize.winMoney && prize.winMoney > 0;
+    } else {
+        sound = sound && prize.winMoney == 0 && prize.showPrize % 1000 == 0 &&
+                prize.showPrize >= CatRules::losingPrizeLow(bet) * 1000 &&
+                prize.showPrize <= CatRules::kLosingPrizeHigh * 1000;
+    }
+    t.badLayouts += sound ? 0 : 1;
+    const double x = static_cast<double>(prize.winMoney) / bet;
+    t.cards += 1;
+    t.win += x;
+    t.winSquare += x * x;
+    if (!prize.jackpot) {
+        t.bandWin += x;
+        t.bandSquare += x * x;
+    }
+    if (prize.winMoney > 0) {
+        const CatCelebration c = CatRules::celebrationFor(prize);
+        t.hits += 1;
+        t.sound += c == CatCelebration::Sound ? 1 : 0;
+        t.big += c == CatCelebration::BigWin ? 1 : 0;
+        t.mega += c == CatCelebration::MegaWin ? 1 : 0;
+        t.jackpots += prize.jackpot ? 1 : 0;
+        t.popups += (c == CatCelebration::BigWin || c == CatCelebration::MegaWin) &&
+                            prize.winMoney >= BaseLayer::BIG_WIN_MIN
+                        ? 1
+                        : 0;
+    }
+}
+
+struct Options {
+    uint64_t cards = 10000000;
+    int bet = 100;
+    uint64_t seed = 1;
+    int threads = 0;
+    bool quiet = false;
+};
+
+void usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: rtp-cats [options]\n"
+                 "  --cards N     cards to simulate (default 10000000; 0: the exact table only)\n"
+                 "  --bet B       the bet of the simulated cards, 100 to 1000 in hundreds (default 100)\n"
+                 "  --seed X      seed of the run (default 1)\n"
+                 "  --threads T   worker threads (default: every core)\n"
+                 "  --quiet       no progress on stderr\n");
+}
+
+bool parseNumber(const char* text, uint64_t& out) {
+    if (!text || !*text) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double d = std::strtod(text, &end); // accepts 1e8
+    if (errno != 0 || *end != '\0' || d < 0 || d > 1e18 ||
+        d != static_cast<double>(static_cast<uint64_t>(d))) {
+        return false;
+    }
+    out = static_cast<uint64_t>(d);
+    return true;
+}
+
+bool parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](uint64_t& out, uint64_t min, uint64_t max) {
+            if (i + 1 >= argc || !parseNumber(argv[i + 1], out) || out < min || out > max) {
+                std::fprintf(stderr, "rtp-cats: %s needs a whole number from %llu to %llu\n", arg.c_str(),
+                             static_cast<unsigned long long>(min), static_cast<unsigned long long>(max));
+                return false;
+            }
+            ++i;
+            return true;
+        };
+        uint64_t v = 0;
+        if (arg == "--cards") {
+            if (!value(o.cards, 0, 1000000000000ull)) {
+                return false;
+            }
+        } else if (arg == "--bet") {
+            if (!value(v, CatRules::kBetMin, CatRules::kBetMax)) {
+                return false;
+            }
+            if (v % CatRules::kBetStep != 0) {
+                std::fprintf(stderr, "rtp-cats: --bet goes in steps of %d\n", CatRules::kBetStep);
+                return false;
+            }
+            o.bet = static_cast<int>(v);
+        } else if (arg == "--seed") {
+            if (!value(o.seed, 0, ~0ull)) {
+                return false;
+            }
+        } else if (arg == "--threads") {
+            if (!value(v, 1, 1024)) {
+                return false;
+            }
+            o.threads = static_cast<int>(v);
+        } else if (arg == "--quiet") {
+            o.quiet = true;
+        } else if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "rtp-cats: unknown option %s\n", arg.c_str());
+            usage(stderr);
+            return false;
+        }
+    }
+    return true;
+}
+
+Tally simulate(const Options& o) {
+    const uint64_t chunks = (o.cards + kChunk - 1) / kChunk;
+    std::atomic<uint64_t> next{0};
+    std::mutex mutex;
+    Tally total;
+    auto work = [&] {
+        Generator generator;
+        RandomCreator::setThreadDrawSource(&Generator::draw, &generator);
+        Tally local;
+        for (uint64_t chunk = next++; chunk < chunks; chunk = next++) {
+            std::seed_seq seq{static_cast<uint32_t>(o.seed), static_cast<uint32_t>(o.seed >> 32),
+                              static_cast<uint32_t>(chunk), static_cast<uint32_t>(chunk >> 32)};
+            generator.engine.seed(seq);
+            const uint64_t cards = std::min(kChunk, o.cards - chunk * kChunk);
+            for (uint64_t i = 0; i < cards; ++i) {
+                dealOne(o.bet, local);
+            }
+        }
+        RandomCreator::setThreadDrawSource(nullptr, nullptr);
+        std::lock_guard<std::mutex> lock(mutex);
+        total.merge(local);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < o.threads; ++t) {
+        threads.emplace_back(work);
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    return total;
+}
+
+struct Interval {
+    double value, low, high;
+};
+
+// A proportion's 99 % Wilson interval (sound also for the rare jackpot).
+Interval proportion(uint64_t count, uint64_t n) {
+    const double p = static_cast<double>(count) / static_cast<double>(n);
+    const double z2n = kZ99 * kZ99 / static_cast<double>(n);
+    const double centre = (p + z2n / 2) / (1 + z2n);
+    const double half = kZ99 *
+                        std::sqrt(p * (1 - p) / static_cast<double>(n) + z2n / (4 * static_cast<double>(n))) /
+                        (1 + z2n);
+    return {p, centre - half, centre + half};
+}
+
+// A mean's 99 % normal interval.
+Interval mean(double sum, double squares, uint64_t n) {
+    const double m = sum / static_cast<double>(n);
+    const double var = std::max(0.0, squares / static_cast<double>(n) - m * m);
+    const double half = kZ99 * std::sqrt(var / static_cast<double>(n));
+    return {m, m - half, m + half};
+}
+
+bool report(const char* label, const Interval& i, double exact) {
+    const bool inside = exact >= i.low && exact <= i.high;
+    std::printf("%-22s %.6f  [%.6f, %.6f]  exact %.6f  %s\n", label, i.value, i.low, i.high, exact,
+                inside ? "agrees" : "OUTSIDE the interval");
+    return inside;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parseOptions(argc, argv, o)) {
+        return 2;
+    }
+    if (o.threads == 0) {
+        o.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    }
+
+    std::printf("rtp-cats: exact sums over the deal (jackpot 1 in %d, band r of %d, rate k in its band)\n",
+                CatRules::kJackpotChance, CatRules::kRateDraws);
+    std::printf("%5s %9s %9s %9s %9s %9s %10s %9s %10s\n", "bet", "RTP", "hit", "sound", "big-win",
+                "mega-win", "jackpot", "pop-up", "sd (bets)");
+    for (int bet = CatRules::kBetMin; bet <= CatRules::kBetMax; bet += CatRules::kBetStep) {
+        const Figures f = exactFigures(bet);
+        std::printf("%5d %9.6f %9.6f %9.6f %9.6f %9.6f %10.8f %9.6f %10.4f\n", bet, f.rtp, f.hit, f.sound,
+                    f.big, f.mega, f.jackpot, f.popup, f.sd());
+    }
+    const Figures base = exactFigures(CatRules::kBetMax);
+    const double withoutJackpot = base.rtp - base.jackpot * CatRules::kJackpot / CatRules::kBetMax;
+    std::printf(
+        "without the jackpot every bet returns %.6f; the jackpot adds %.2f coins a card (%.2f / bet)\n",
+        withoutJackpot, static_cast<double>(CatRules::kJackpot) / CatRules::kJackpotChance,
+        static_cast<double>(CatRules::kJackpot) / CatRules::kJackpotChance);
+    if (o.cards == 0) {
+        return 0;
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    if (!o.quiet) {
+        std::fprintf(stderr, "rtp-cats: dealing %llu cards...\n", static_cast<unsigned long long>(o.cards));
+    }
+    const Tally t = simulate(o);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const Figures exact = exactFigures(o.bet);
+
+    std::printf("rtp-cats: %llu cards dealt by the screen's code at bet %d, seed %llu, %d threads, %.1f s; "
+                "99 %% intervals\n",
+                static_cast<unsigned long long>(t.cards), o.bet, static_cast<unsigned long long>(o.seed),
+                o.threads, seconds);
+    bool agrees = true;
+    agrees &= report("return to player", mean(t.win, t.winSquare, t.cards), exact.rtp);
+    const double jackpotShare = exact.jackpot * CatRules::kJackpot / o.bet;
+    agrees &=
+        report("  without the jackpot", mean(t.bandWin, t.bandSquare, t.cards), exact.rtp - jackpotShare);
+    agrees &= report("hit frequency", proportion(t.hits, t.cards), exact.hit);
+    agrees &= report("win sound (x1-3)", proportion(t.sound, t.cards), exact.sound);
+    agrees &= report("big win (x5-6)", proportion(t.big, t.cards), exact.big);
+    agrees &= report("mega win (x9+)", proportion(t.mega, t.cards), exact.mega);
+    agrees &= report("jackpot", proportion(t.jackpots, t.cards), exact.jackpot);
+    agrees &= report("pop-up opens", proportion(t.popups, t.cards), exact.popup);
+    const Interval m = mean(t.win, t.winSquare, t.cards);
+    const double sd =
+        std::sqrt(std::max(0.0, t.winSquare / static_cast<double>(t.cards) - m.value * m.value));
+    std::printf("%-22s %.4f bets (exact %.4f)\n", "sd per card", sd, exact.sd());
+    std::printf("%-22s %llu of %llu\n", "unsound layouts", static_cast<unsigned long long>(t.badLayouts),
+                static_cast<unsigned long long>(t.cards));
+    return agrees && t.badLayouts == 0 ? 0 : 1;
+}
