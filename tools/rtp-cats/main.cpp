@@ -2,15 +2,18 @@
 //
 // A card's outcome is fixed by its deal alone (CatRules::dealPrize): how it is uncovered changes nothing,
 // and no card depends on the one before. So the figures are exact sums over the deal's outcomes: the
-// jackpot draw (1 in 50000), the band draw r (0 ... 99) and the rate draw k within the band, each draw
-// taken as uniform over its range, with the coins of every outcome worked out by the same functions the
-// screen pays with (CatRules::winMoneyFor, CatRules::celebrationFor).
+// jackpot draw j (0 ... 49999), the band draw r (0 ... 99) and the rate draw k within the band, with the
+// coins of every outcome worked out by the functions the screen pays with (CatRules::winMoneyFor,
+// CatRules::celebrationFor). The sums are made twice: with every draw uniform over its range (the table's
+// chances), and with the chances the game's draws really have: each draw seeds the minimal standard
+// generator with one 32-bit entropy value and takes a remainder (j, r) or a down-scaled value (k), which
+// favours some results by a few parts in a billion (RandomCreator).
 //
 // The sums are then checked against a simulation that deals cards through the screen's own code
-// (CatRules::dealPrize and CatRules::layOutCard) with a fast seeded generator plugged into the game's
-// random numbers, with 99 % intervals; every simulated layout is checked too (three lucky cats, in a
-// line exactly when the card wins). Each chunk of cards has its own generator seeded from (seed, chunk),
-// so a run's figures do not depend on the number of threads.
+// (CatRules::dealPrize and CatRules::layOutCard, drawing through RandomCreator and its generator) fed by a
+// seeded entropy source, with 99 % intervals; every simulated layout is checked too (three lucky cats, in a
+// line exactly when the card wins, a losing card's figure in its range). Each chunk of cards has its own
+// entropy stream seeded from (seed, chunk), so a run's figures do not depend on the number of threads.
 //
 // Exit status: 0 when every exact figure lies inside its interval and every layout was sound, 1 otherwise,
 // 2 for bad options.
@@ -70,17 +73,87 @@ void add(Figures& f, double p, int bet, const CatPrize& prize) {
                    : 0;
 }
 
+// The chance of each result of a draw, by how the draw is made.
+struct DrawModel {
+    // getRandomByRange(n): results 0 ... n - 1.
+    virtual std::vector<double> below(int n) const = 0;
+    // getRandomByRange(low, high): results low ... high.
+    virtual std::vector<double> range(int low, int high) const = 0;
+    virtual ~DrawModel() = default;
+};
+
+// Every result of a draw equally likely.
+struct UniformDraws : DrawModel {
+    std::vector<double> below(int n) const override { return std::vector<double>(n, 1.0 / n); }
+    std::vector<double> range(int low, int high) const override {
+        return std::vector<double>(static_cast<size_t>(high - low + 1), 1.0 / (high - low + 1));
+    }
+};
+
+// The game's own draws. The entropy value e is uniform over 2^32; the state is e mod (2^31 - 1) with 0
+// made 1, so state 1 has 6 of the 2^32 values and every other state 2; the first generator value is
+// 16807 x state mod (2^31 - 1), a one-to-one map, so the value 16807 has weight 6 and every other value
+// of 1 ... 2^31 - 2 weight 2.
+struct ShippedDraws : DrawModel {
+    static constexpr uint32_t kModulus = 2147483647u;
+    static constexpr uint32_t kMaxValue = 2147483646u;
+    static constexpr uint32_t kHeavyValue = 16807u; // the value of state 1
+    static constexpr double kTotal = 4294967296.0;  // 2^32 entropy values
+
+    std::vector<double> below(int n) const override {
+        std::vector<double> p(static_cast<size_t>(n));
+        const uint64_t N = kMaxValue;
+        for (int i = 0; i < n; ++i) {
+            // values v of 1 ... N with v mod n = i
+            const uint64_t count = i == 0 ? N / n : (N - i) / n + 1;
+            p[static_cast<size_t>(i)] = 2.0 * static_cast<double>(count) / kTotal;
+        }
+        p[kHeavyValue % static_cast<uint32_t>(n)] += 4.0 / kTotal;
+        return p;
+    }
+
+    std::vector<double> range(int low, int high) const override {
+        // r = v - 1 is taken when below k x scale, as (r / scale); a value above steps the same generator on.
+        const int64_t k = static_cast<int64_t>(high) - low + 1;
+        const int64_t span = static_cast<int64_t>(kMaxValue) - 1;
+        const int64_t scale = span / k;
+        const int64_t limit = k * scale;
+        std::vector<double> p(static_cast<size_t>(k), 0.0);
+        for (int64_t bin = 0; bin < k; ++bin) {
+            p[static_cast<size_t>(bin)] =
+                2.0 * static_cast<double>(scale) / kTotal; // the values taken at once
+        }
+        auto binOf = [&](uint32_t v) {
+            for (;;) {
+                const int64_t r = static_cast<int64_t>(v) - 1;
+                if (r < limit) {
+                    return static_cast<size_t>(r / scale);
+                }
+                v = static_cast<uint32_t>((static_cast<uint64_t>(v) * 16807u) % kModulus);
+            }
+        };
+        // The values turned away, each with weight 2, land where their next values do.
+        for (int64_t r = limit; r <= span; ++r) {
+            p[binOf(static_cast<uint32_t>(r + 1))] += 2.0 / kTotal;
+        }
+        // The heavy value's extra weight.
+        p[binOf(kHeavyValue)] += 4.0 / kTotal;
+        return p;
+    }
+};
+
 // The exact figures of a bet: every outcome of the jackpot, band and rate draws.
-Figures exactFigures(int bet) {
+Figures exactFigures(int bet, const DrawModel& draws) {
     Figures f;
-    const double pJackpot = 1.0 / CatRules::kJackpotChance;
+    const double pJackpot = draws.below(CatRules::kJackpotChance)[0];
     CatPrize jackpot;
     jackpot.win = jackpot.jackpot = true;
     jackpot.winMoney = jackpot.showPrize = CatRules::kJackpot;
     jackpot.winRate = static_cast<float>(CatRules::kJackpot / bet);
     add(f, pJackpot, bet, jackpot);
-    const double pBand = (1.0 - pJackpot) / CatRules::kRateDraws;
+    const std::vector<double> bands = draws.below(CatRules::kRateDraws);
     for (int r = 0; r < CatRules::kRateDraws; ++r) {
+        const double pBand = (1.0 - pJackpot) * bands[static_cast<size_t>(r)];
         const cat_rate_band* band = nullptr;
         for (const cat_rate_band& b : cat_rate_list) {
             if (r >= b.rLow && r <= b.rHigh) {
@@ -91,13 +164,13 @@ Figures exactFigures(int bet) {
             add(f, pBand, bet, CatPrize{}); // a losing card
             continue;
         }
-        const double pRate = pBand / (band->kHigh - band->kLow + 1);
+        const std::vector<double> rates = draws.range(band->kLow, band->kHigh);
         for (int k = band->kLow; k <= band->kHigh; ++k) {
             CatPrize prize;
             prize.win = true;
             prize.winRate = static_cast<float>(k) / 10.0f;
             prize.winMoney = prize.showPrize = CatRules::winMoneyFor(bet, k);
-            add(f, pRate, bet, prize);
+            add(f, pBand * rates[static_cast<size_t>(k - band->kLow)], bet, prize);
         }
     }
     return f;
@@ -124,13 +197,8 @@ struct Tally {
     }
 };
 
-struct Generator {
-    std::mt19937_64 engine;
-    static int draw(void* context, int low, int high) {
-        auto* g = static_cast<Generator*>(context);
-        return std::uniform_int_distribution<int>(low, high)(g->engine);
-    }
-};
+// The entropy the game's draws read, one stream per thread, reseeded for every chunk of cards.
+thread_local std::mt19937 t_entropy;
 
 // A card as the screen deals it, checked and counted.
 void dealOne(int bet, Tally& t) {
@@ -254,20 +322,18 @@ Tally simulate(const Options& o) {
     std::atomic<uint64_t> next{0};
     std::mutex mutex;
     Tally total;
+    RandomCreator::setEntropySource([] { return static_cast<uint32_t>(t_entropy()); });
     auto work = [&] {
-        Generator generator;
-        RandomCreator::setThreadDrawSource(&Generator::draw, &generator);
         Tally local;
         for (uint64_t chunk = next++; chunk < chunks; chunk = next++) {
             std::seed_seq seq{static_cast<uint32_t>(o.seed), static_cast<uint32_t>(o.seed >> 32),
                               static_cast<uint32_t>(chunk), static_cast<uint32_t>(chunk >> 32)};
-            generator.engine.seed(seq);
+            t_entropy.seed(seq);
             const uint64_t cards = std::min(kChunk, o.cards - chunk * kChunk);
             for (uint64_t i = 0; i < cards; ++i) {
                 dealOne(o.bet, local);
             }
         }
-        RandomCreator::setThreadDrawSource(nullptr, nullptr);
         std::lock_guard<std::mutex> lock(mutex);
         total.merge(local);
     };
@@ -278,6 +344,7 @@ Tally simulate(const Options& o) {
     for (std::thread& t : threads) {
         t.join();
     }
+    RandomCreator::setEntropySource(nullptr);
     return total;
 }
 
@@ -322,16 +389,39 @@ int main(int argc, char** argv) {
         o.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     }
 
-    std::printf("rtp-cats: exact sums over the deal (jackpot 1 in %d, band r of %d, rate k in its band)\n",
-                CatRules::kJackpotChance, CatRules::kRateDraws);
-    std::printf("%5s %9s %9s %9s %9s %9s %10s %9s %10s\n", "bet", "RTP", "hit", "sound", "big-win",
-                "mega-win", "jackpot", "pop-up", "sd (bets)");
-    for (int bet = CatRules::kBetMin; bet <= CatRules::kBetMax; bet += CatRules::kBetStep) {
-        const Figures f = exactFigures(bet);
-        std::printf("%5d %9.6f %9.6f %9.6f %9.6f %9.6f %10.8f %9.6f %10.4f\n", bet, f.rtp, f.hit, f.sound,
-                    f.big, f.mega, f.jackpot, f.popup, f.sd());
+    const UniformDraws uniform;
+    const ShippedDraws shipped;
+    // Each draw's chances add up to one, or the sums below mean nothing.
+    for (const DrawModel* model :
+         {static_cast<const DrawModel*>(&uniform), static_cast<const DrawModel*>(&shipped)}) {
+        std::vector<std::vector<double>> all = {model->below(CatRules::kJackpotChance),
+                                                model->below(CatRules::kRateDraws)};
+        for (const cat_rate_band& band : cat_rate_list) {
+            all.push_back(model->range(band.kLow, band.kHigh));
+        }
+        for (const std::vector<double>& p : all) {
+            double sum = 0;
+            for (double x : p) {
+                sum += x;
+            }
+            if (std::fabs(sum - 1.0) > 1e-12) {
+                std::fprintf(stderr, "rtp-cats: a draw's chances add up to %.15f, not 1\n", sum);
+                return 1;
+            }
+        }
     }
-    const Figures base = exactFigures(CatRules::kBetMax);
+    std::printf(
+        "rtp-cats: exact sums over the deal (jackpot 1 in %d, band r of %d, rate k in its band), per card\n",
+        CatRules::kJackpotChance, CatRules::kRateDraws);
+    std::printf("%5s %9s %12s %9s %9s %9s %9s %10s %9s %10s\n", "bet", "RTP", "RTP shipped", "hit", "sound",
+                "big-win", "mega-win", "jackpot", "pop-up", "sd (bets)");
+    for (int bet = CatRules::kBetMin; bet <= CatRules::kBetMax; bet += CatRules::kBetStep) {
+        const Figures f = exactFigures(bet, uniform);
+        const Figures g = exactFigures(bet, shipped);
+        std::printf("%5d %9.6f %12.9f %9.6f %9.6f %9.6f %9.6f %10.8f %9.6f %10.4f\n", bet, f.rtp, g.rtp,
+                    f.hit, f.sound, f.big, f.mega, f.jackpot, f.popup, f.sd());
+    }
+    const Figures base = exactFigures(CatRules::kBetMax, uniform);
     const double withoutJackpot = base.rtp - base.jackpot * CatRules::kJackpot / CatRules::kBetMax;
     std::printf(
         "without the jackpot every bet returns %.6f; the jackpot adds %.2f coins a card (%.2f / bet)\n",
@@ -347,10 +437,10 @@ int main(int argc, char** argv) {
     }
     const Tally t = simulate(o);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const Figures exact = exactFigures(o.bet);
+    const Figures exact = exactFigures(o.bet, shipped);
 
-    std::printf("rtp-cats: %llu cards dealt by the screen's code at bet %d, seed %llu, %d threads, %.1f s; "
-                "99 %% intervals\n",
+    std::printf("rtp-cats: %llu cards dealt by the screen's code and draws at bet %d, seed %llu, %d threads, "
+                "%.1f s; 99 %% intervals, against the shipped sums\n",
                 static_cast<unsigned long long>(t.cards), o.bet, static_cast<unsigned long long>(o.seed),
                 o.threads, seconds);
     bool agrees = true;
