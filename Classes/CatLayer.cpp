@@ -174,6 +174,10 @@ void CatLayer::onEnterTransitionDidFinish() {
 }
 
 void CatLayer::onExit() {
+    if (isPlaying) {
+        ke::log("CatLayer: left before the card was settled: the prize of %d is forfeit", winMoney);
+        isPlaying = isAutoErasing = false;
+    }
     BaseLayer::onExit();
     unschedule(&CatLayer::updateDailyBonusLogic);
     releaseCells();
@@ -290,8 +294,8 @@ void CatLayer::buttonCallBackStart(ke::Ref* /*sender*/, int type) {
         winRate = prize.winRate;
         winMoney = prize.winMoney;
         showPrize = prize.showPrize;
-        ke::log("cats: card dealt, bet %d, rate %.1f, win %d", moneyBet, static_cast<double>(winRate),
-                winMoney);
+        ke::log("CatLayer: stake %d, a %s card of rate %.1f dealt", moneyBet,
+                prize.win ? "winning" : "losing", static_cast<double>(winRate));
         setGiftImage(prize.win);
         return;
     }
@@ -343,7 +347,7 @@ void CatLayer::showGift() {
     prize.winRate = winRate;
     prize.winMoney = winMoney;
     const CatCelebration celebration = CatRules::celebrationFor(prize);
-    ke::log("cats: card settled, win %d", winMoney);
+    ke::log("CatLayer: paid %d, card settled", winMoney);
     if (celebration == CatCelebration::None) {
         runAction(ke::Sequence::create(ke::DelayTime::create(SHOW_LOSS_TIME),
                                        ke::CallFunc::create([this] { showGiftOver(); })));
