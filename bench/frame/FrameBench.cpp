@@ -18,8 +18,8 @@
 //   BM_LobbyFrameLogic     the same frames with no renderer.
 //   BM_StartToFirstLobby   a headless start as `kobal-slots --headless` makes it (launch, the services, the
 //                          loading screen's 70 coins on the virtual clock, frames drawn only when asked)
-//                          up to the first lobby frame, which is drawn: wall time of the whole, and the
-//                          frames stepped on the way.
+//                          up to the first lobby frame, which is drawn: wall time of the whole and of
+//                          drawing that frame, and the frames stepped on the way.
 //
 // Counters: per-frame main-thread CPU time (CLOCK_THREAD_CPUTIME_ID) as median, 95th percentile and
 // maximum over the measured frames (cpu_*_ms; the benchmark's own "CPU" column is their mean), draw calls
@@ -329,6 +329,7 @@ void BM_StartToFirstLobby(benchmark::State& state) {
     }
     ke::Director* director = ke::Director::getInstance();
     std::vector<double> wall;
+    std::vector<double> drawing; // of the whole: drawing the first lobby frame (its pictures uploaded)
     long frames = 0;
     for (auto _ : state) {
         director->reset();
@@ -353,17 +354,24 @@ void BM_StartToFirstLobby(benchmark::State& state) {
             runner.step();
             ++frames;
         }
+        timespec reached{};
+        ::clock_gettime(CLOCK_MONOTONIC, &reached);
         director->drawFrame();
         glFinish();
         timespec end{};
         ::clock_gettime(CLOCK_MONOTONIC, &end);
-        wall.push_back(static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
-                       static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-6);
+        auto ms = [](const timespec& a, const timespec& b) {
+            return static_cast<double>(b.tv_sec - a.tv_sec) * 1e3 +
+                   static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-6;
+        };
+        wall.push_back(ms(start, end));
+        drawing.push_back(ms(reached, end));
         director->reset();
         ke::TextureCache::getInstance()->removeAllTextures(); // every start uploads its pictures afresh
     }
     state.counters["wall_median_ms"] = nearestRank(wall, 50);
     state.counters["wall_max_ms"] = nearestRank(wall, 100);
+    state.counters["first_draw_median_ms"] = nearestRank(drawing, 50);
     state.counters["frames_to_lobby"] = static_cast<double>(frames);
     director->setRenderer(nullptr);
 }
