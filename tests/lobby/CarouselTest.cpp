@@ -280,6 +280,26 @@ TEST_F(CarouselTest, AtTheirLevelsTheMachinesAreOpen) {
     EXPECT_FALSE(button(GAME_LUCKYSPIN)->isLocked());
 }
 
+// Opening a machine from the carousel marks it opened: the next lobby shows no new sign on it.
+TEST_F(CarouselTest, OpeningAMachineMarksItOpenedAndItsNewSignIsGoneInTheNextLobby) {
+    Kobal_Sqlite::getInstance()->expLevel = 20;
+    openLobby();
+    GameButton* wheel = button(GAME_LUCKYSPIN);
+    ASSERT_NE(wheel->spriteNew, nullptr);
+    EXPECT_FALSE(UserDefault::getInstance()->getBoolForKey("key_LuckySpin"));
+    run.tap(centreOfButton(wheel));
+    step();
+    ASSERT_NE(Director::getInstance()->getRunningScene(), scene) << "the wheel's screen took over";
+    EXPECT_TRUE(UserDefault::getInstance()->getBoolForKey("key_LuckySpin"));
+    EXPECT_FALSE(UserDefault::getInstance()->getBoolForKey("key_3Cats")) << "only the one opened";
+
+    scene = Director::getInstance()->getRunningScene();
+    scene->removeAllChildren();
+    openLobby();
+    EXPECT_EQ(button(GAME_LUCKYSPIN)->spriteNew, nullptr);
+    EXPECT_NE(button(GAME_CAT)->spriteNew, nullptr);
+}
+
 // The new sign blinks on an open machine never opened; once opened it is gone from every later lobby.
 TEST_F(CarouselTest, NewSignsShowUntilTheMachineHasBeenOpened) {
     Kobal_Sqlite::getInstance()->expLevel = 20;
