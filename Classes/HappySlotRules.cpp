@@ -2,6 +2,8 @@
 
 #include "RandomCreator.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 
 void HappySlotRules::digitsOfNumber(int n, int (&digits)[kReelCount]) {
@@ -55,23 +57,39 @@ float HappySlotRules::stopDistance(int reel, int cell) {
     return static_cast<float>(cells) * kCellPitch + kTurnDistance * static_cast<float>(reel + 1);
 }
 
-std::vector<HappySlotRules::Outcome> HappySlotRules::outcomes() {
+std::vector<double> HappySlotRules::DrawChances::ofRange(int n) const {
+    return std::vector<double>(static_cast<std::size_t>(std::max(n, 0)), n > 0 ? 1.0 / n : 0.0);
+}
+
+std::vector<double> HappySlotRules::DrawChances::ofRange(int low, int high) const {
+    return ofRange(high - low + 1);
+}
+
+std::vector<HappySlotRules::Outcome> HappySlotRules::outcomes(const DrawChances& chances) {
     std::map<int, double> byFace; // face as a number 0 ... 999
     auto add = [&byFace](int n, double chance) {
         int digits[kReelCount];
         digitsOfNumber(n, digits);
         byFace[digits[0] * 100 + digits[1] * 10 + digits[2]] += chance;
     };
-    const double rows = kDrawRange;
+    const std::vector<double> row = chances.ofRange(kDrawRange);
+    double tripleRows = 0, highRows = 0, lowRows = 0;
+    for (int r = 0; r < kDrawRange; ++r) {
+        (r < kTripleRows ? tripleRows
+         : r < kHighRows ? highRows
+                         : lowRows) += row[static_cast<std::size_t>(r)];
+    }
+    const std::vector<double> digit = chances.ofRange(10);
     for (int d = 0; d <= 9; ++d) {
-        byFace[d * 111] += (kTripleRows / rows) / 10.0;
+        byFace[d * 111] += tripleRows * digit[static_cast<std::size_t>(d)];
     }
-    const int highCount = kHighHigh - kHighLow + 1;
+    const std::vector<double> high = chances.ofRange(kHighLow, kHighHigh);
     for (int n = kHighLow; n <= kHighHigh; ++n) {
-        add(n, ((kHighRows - kTripleRows) / rows) / highCount);
+        add(n, highRows * high[static_cast<std::size_t>(n - kHighLow)]);
     }
+    const std::vector<double> low = chances.ofRange(kLowBand);
     for (int n = 0; n < kLowBand; ++n) {
-        add(n, ((kDrawRange - kHighRows) / rows) / kLowBand);
+        add(n, lowRows * low[static_cast<std::size_t>(n)]);
     }
     std::vector<Outcome> out;
     out.reserve(byFace.size());

@@ -62,14 +62,24 @@ public:
     // its whole turns: ((cell + 9) mod 10) * 150 + 1500 * (reel + 1).
     static float stopDistance(int reel, int cell);
 
-    // Every face the draw can show with its exact chance, taking every draw as uniform on its range;
-    // the chances add up to 1. Faces are listed once each, in increasing order of their number.
+    // The chance of each result of the draw's random numbers. As given here every result of a range is
+    // equally likely; a model of a particular generator overrides them.
+    struct DrawChances {
+        virtual ~DrawChances() = default;
+        // getRandomByRange(n): the chances of 0 ... n - 1.
+        virtual std::vector<double> ofRange(int n) const;
+        // getRandomByRange(low, high): the chances of low ... high.
+        virtual std::vector<double> ofRange(int low, int high) const;
+    };
+
+    // Every face the draw can show with its exact chance under `chances`; the chances add up to 1. Faces
+    // are listed once each, in increasing order of their number.
     struct Outcome {
         int digits[kReelCount];
         int prize;
         double chance;
     };
-    static std::vector<Outcome> outcomes();
+    static std::vector<Outcome> outcomes(const DrawChances& chances = DrawChances());
 
     HappySlotRules() = delete;
 };

@@ -140,4 +140,30 @@ TEST(HappySlotRules, TheTableOfFacesHoldsEveryFaceOnceWithItsExactChance) {
     EXPECT_NEAR(chance[112], 2 * low, 1e-15) << "drawn as 111 or 112";
 }
 
+// A model of the draws that always gives the same results: the table follows it.
+TEST(HappySlotRules, TheTableFollowsTheChancesOfTheDraws) {
+    struct Fixed : HappySlotRules::DrawChances {
+        int row;
+        std::vector<double> ofRange(int n) const override {
+            std::vector<double> c(static_cast<std::size_t>(n), 0.0);
+            c.at(static_cast<std::size_t>(n == 100 ? row : n - 1)) = 1.0; // the row, then the top of a range
+            return c;
+        }
+        std::vector<double> ofRange(int low, int high) const override { return ofRange(high - low + 1); }
+    };
+    struct Case {
+        int row;
+        int face; // the only face shown
+    };
+    // A triple of nines; 999 drawn in the high band shows 990; 555 drawn in the low band shows 556.
+    for (const Case c : {Case{0, 999}, Case{28, 990}, Case{99, 556}}) {
+        SCOPED_TRACE(c.row);
+        Fixed fixed;
+        fixed.row = c.row;
+        for (const HappySlotRules::Outcome& o : HappySlotRules::outcomes(fixed)) {
+            EXPECT_DOUBLE_EQ(o.chance, faceOf(o.digits) == c.face ? 1.0 : 0.0) << faceOf(o.digits);
+        }
+    }
+}
+
 } // namespace

@@ -1,10 +1,11 @@
 // rtp-happy: the odds of the happy slot, exactly and by simulation.
 //
 // Exact: every face the draw can show with its chance (HappySlotRules::outcomes, each random draw taken as
-// uniform on its range), summed into the return to player of a paid spin (prize / 555), the hit
-// frequency, the share of spins that set off the lamp, the big-win pop-up and the mega win, and the
-// standard deviation of one spin's return. Simulated: N spins drawn by the game's own HappySlotRules::
-// drawDigits, with 99 % confidence intervals; each exact figure is checked against its interval.
+// uniform on its range, and once more with the chances of the game's own generator), summed into the return
+// to player of a paid spin (prize / 555), the hit frequency, the share of spins that set off the lamp, the
+// big-win pop-up and the mega win, and the standard deviation of one spin's return. Simulated: N spins drawn
+// by the game's own HappySlotRules:: drawDigits, with 99 % confidence intervals; each exact figure is checked
+// against its interval.
 //
 // Draws come from a seeded generator plugged into the game's random numbers (fast and repeatable), or
 // with --system-random from the game's own generator on the system's entropy, as the game plays.
@@ -48,6 +49,54 @@ struct SeededDraws {
             v = self->next();
         }
         return static_cast<int>(low + static_cast<int64_t>(v % range));
+    }
+};
+
+// The chances of the game's own draws. A draw seeds the minimal standard generator with one 32-bit entropy
+// value and takes its first value v: the seed is taken modulo 2^31 - 1 and 0 becomes 1, so every v in
+// 1 ... 2^31 - 2 comes from two entropy values, except v = 16807 (states 0 and 1) from six. The one-bound
+// form is v mod n; the two-bound form scales v - 1 down and rejects the top values, drawing again from the
+// same generator.
+struct ShippedDraws : HappySlotRules::DrawChances {
+    static constexpr uint64_t kModulus = 2147483647;  // 2^31 - 1
+    static constexpr uint64_t kValues = kModulus - 1; // v = 1 ... 2^31 - 2
+    static constexpr uint64_t kDoubled = 16807;       // the value of states 0 and 1
+    static constexpr double kEntropyValues = 4294967296.0;
+
+    std::vector<double> ofRange(int n) const override {
+        const uint64_t un = static_cast<uint64_t>(n);
+        std::vector<double> w(un);
+        for (uint64_t x = 0; x < un; ++x) {
+            const uint64_t count = kValues / un + (x >= 1 && x <= kValues % un ? 1 : 0);
+            w[x] = 2.0 * static_cast<double>(count);
+        }
+        w[kDoubled % un] += 4.0;
+        for (double& c : w) {
+            c /= kEntropyValues;
+        }
+        return w;
+    }
+
+    std::vector<double> ofRange(int low, int high) const override {
+        const uint64_t k = static_cast<uint64_t>(high - low + 1);
+        const uint64_t span = kValues - 1; // r = v - 1 runs 0 ... span
+        const uint64_t scale = span / k;
+        const uint64_t limit = k * scale;
+        std::vector<double> w(k, 2.0 * static_cast<double>(scale));
+        if (kDoubled - 1 < limit) {
+            w[(kDoubled - 1) / scale] += 4.0;
+        }
+        for (uint64_t r = limit; r <= span; ++r) {
+            uint64_t v = r + 1;
+            do {
+                v = v * 16807 % kModulus;
+            } while (v - 1 >= limit);
+            w[(v - 1) / scale] += 2.0;
+        }
+        for (double& c : w) {
+            c /= kEntropyValues;
+        }
+        return w;
     }
 };
 
@@ -169,6 +218,10 @@ int main(int argc, char** argv) {
         }
     }
     const double exactSd = std::sqrt(meanSq - mean * mean);
+    double shippedMean = 0;
+    for (const HappySlotRules::Outcome& face : HappySlotRules::outcomes(ShippedDraws())) {
+        shippedMean += face.chance * face.prize / kStake;
+    }
 
     // The simulation.
     SeededDraws generator(o.seed);
@@ -216,6 +269,8 @@ int main(int argc, char** argv) {
                   "mean prize / stake", 5);
     std::printf("%-24s %.3f coins a spin (the day's free spin is worth as much)\n", "  mean prize",
                 mean * kStake);
+    std::printf("%-24s %.10f for the game's own draws (remainder and seeding bias: %+.1e)\n",
+                "  shipped draws", shippedMean, shippedMean - mean);
     for (int e = 0; e < kEventCount; ++e) {
         all &= report(kEventNames[e], exactEvents[e], proportion(counts[e], n), kEventNotes[e], 5);
     }
