@@ -116,7 +116,8 @@ TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ASSERT_NE(localtime_r(&now, &local), nullptr);
-    const int start = 1700;
+    // Enough for every press to be paid whatever the prizes: seven paid spins and the one left turning.
+    const int start = 6000;
     ASSERT_TRUE(
         execSql(db, "update kobal_slotmachine_table set expLevel = 5, currentExp = 0, name = 'Tester', "
                     "money = " +
@@ -140,7 +141,7 @@ TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
     std::vector<Spin> spins;
     std::vector<int> paid;
     readLog(run.output, spins, paid);
-    ASSERT_GE(spins.size(), 2u) << run.output;
+    ASSERT_EQ(spins.size(), 9u) << "the free spin, seven paid ones and the one left turning\n" << run.output;
     EXPECT_EQ(spins[0].stake, 0) << "the day's first spin is free";
     int stakes = 0, prizes = 0, expected = start;
     for (std::size_t i = 0; i < spins.size(); ++i) {
@@ -166,9 +167,6 @@ TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
               std::string::npos)
         << "the happy slot is marked as opened";
     EXPECT_EQ(storedInt(db, "currentExp"), HappySlotRules::kSpinExp * static_cast<int>(spins.size()));
-    // A press the wallet could not pay spins nothing and reports nothing: with 1700 coins and 555 a spin,
-    // at least the free spin and three paid ones ran (every prize is at least 1 coin).
-    EXPECT_GE(spins.size(), 4u);
 
     // The last finished spin's digits are the ones on the centre row.
     const json tree = json::parse(kt::readFile(dump));
