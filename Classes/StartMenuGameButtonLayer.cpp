@@ -118,6 +118,12 @@ void StartMenuGameButtonLayer::updateButtonMove(float dt) {
 
 bool StartMenuGameButtonLayer::onTouchBegan(ke::Touch* touch, ke::Event* /*event*/) {
     moveSpeed = 0.f;
+    // Only the band between the lobby's bottom bar and the title bar shows the list: a touch on either bar
+    // (the bonus clock, say) must not press a button hidden under it.
+    const float y = touch->getLocation().y;
+    if (y < BOTTOM_BOUND || y > TOP_BOUND) {
+        return true;
+    }
     for (GameButton* button : gameButtons) {
         if (button->isTouchButton(touch)) {
             button->stopShakeButton();

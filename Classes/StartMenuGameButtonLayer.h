@@ -5,7 +5,9 @@
 // and the list coasts frame by frame, slowing down by 100 units per second every second. Two bounds hold
 // it: the first button's top never sinks below y 1025 (the move is clamped, the speed runs on), and the
 // last button's lower edge never rises above y 180 (the list stops dead there). A touch stops the coasting
-// list. A tap opens a machine only when the list is still at the moment the finger lifts.
+// list. A tap opens a machine only when the list is still at the moment the finger lifts. The list shows
+// between the lobby's bottom bar and the title bar (y 180 to 1025): a touch outside that band presses no
+// button, so a tap on a bar never opens a machine hidden under it.
 //
 // The lobby owns the carousel and hands it its touches; the carousel listens to nothing itself.
 #pragma once

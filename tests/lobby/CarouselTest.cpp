@@ -178,6 +178,30 @@ TEST_F(CarouselTest, ATouchStopsTheCoastingListAndADragShrinksTheButtonsThenThey
     }
 }
 
+// The lowest buttons hang under the bottom bar at first: a tap on the bar (its clock) presses nothing,
+// a tap on the part showing above it opens the machine.
+TEST_F(CarouselTest, ATapOnTheBottomBarPressesNoButtonHiddenUnderIt) {
+    Kobal_Sqlite::getInstance()->expLevel = 20;
+    openLobby();
+    GameButton* cat = button(GAME_CAT);
+    const float catTop = cat->getPositionY();
+    ASSERT_LT(catTop - cat->getButtonHeight(), StartMenuGameButtonLayer::BOTTOM_BOUND)
+        << "partly under the bar";
+    ASSERT_GT(catTop, StartMenuGameButtonLayer::BOTTOM_BOUND + 20.f) << "partly above it";
+    run.touchDown(Vec2(320, 40)); // the bonus clock
+    step();
+    EXPECT_FALSE(cat->isPressed);
+    run.touchUp(Vec2(320, 40));
+    step();
+    EXPECT_EQ(effectCount("sound/button.mp3"), 0);
+    EXPECT_FALSE(machineRequested(GAME_CAT));
+
+    run.tap(Vec2(320, StartMenuGameButtonLayer::BOTTOM_BOUND + 20.f));
+    step();
+    EXPECT_EQ(effectCount("sound/button.mp3"), 1);
+    EXPECT_TRUE(machineRequested(GAME_CAT));
+}
+
 // Every release shakes the buttons; quick taps one after another must not leave the images off their place.
 TEST_F(CarouselTest, QuickTapsOneAfterAnotherLeaveEveryButtonInItsPlace) {
     openLobby();
