@@ -39,7 +39,7 @@ public:
     float getButtonHeight() const;
     // Opens the machine in a new scene and marks it opened. The continue button opens nothing.
     void changeToGame();
-    // Both images hop up 5 and back.
+    // Both images hop up 5 and back, starting from rest (a shake under way is ended first).
     void shakeButton();
     void stopShakeButton();
     // Unrolls the banner for about 3 s; nothing while it is already showing or on an open machine.

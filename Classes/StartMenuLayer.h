@@ -14,6 +14,8 @@
 
 #include "BaseLayer.h"
 
+#include <string>
+
 namespace ke {
 class Event;
 class Ref;
