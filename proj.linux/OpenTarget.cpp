@@ -11,6 +11,7 @@
 #include "IAPLayer.h"
 #include "Kobal_Sqlite.h"
 #include "LevelUpLayer.h"
+#include "LineLayer.h"
 #include "LuckySpinLayer.h"
 #include "NameInputLayer.h"
 #include "StartMenuLayer.h"
@@ -135,6 +136,14 @@ void openCats(BaseLayer& /*screen*/, int /*value*/) {
     // The card is the piece.
 }
 
+BaseLayer* makeLine() {
+    return LineLayer::create();
+}
+
+void openLine(BaseLayer& /*screen*/, int /*value*/) {
+    // The 777 slot is the piece.
+}
+
 bool parseMachine(const std::string& text, int& out) {
     if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') {
         out = text[0] - '0';
@@ -191,6 +200,7 @@ const std::vector<OpenTarget>& openTargets() {
         {"wheel", A::None, "the lucky wheel, ready to play", openWheel, makeWheel},
         {"happy", A::None, "the happy slot, ready to play", openHappySlot, makeHappySlot},
         {"cats", A::None, "the three-cats scratch card, ready to play", openCats, makeCats},
+        {"line", A::None, "the 777 line slot, ready to play", openLine, makeLine},
     };
     return targets;
 }

@@ -20,6 +20,7 @@
 //   wheel            the lucky wheel itself, ready to play
 //   happy            the happy slot itself, ready to play
 //   cats             the three-cats scratch card itself, ready to play
+//   line             the 777 line slot itself, ready to play
 //
 // KIND is a machine, by number or name: 0 happyslot, 1 luckyspin, 2 cat, 3 line. AMOUNT is a whole number
 // of coins from 101 (the smallest win the big-win pop-up opens for) to 2147483647.
