@@ -4,6 +4,7 @@
 #include "CatLayer.h"
 #include "Kobal_Sqlite.h"
 #include "LanguageHelper.h"
+#include "LineLayer.h"
 #include "LocalizationReader.h"
 #include "LuckySpinLayer.h"
 #include "SoundManager.h"
@@ -173,8 +174,8 @@ void GameButton::changeToGame() {
         screen = CatLayer::create();
         break;
     case GAME_LINE:
-        ke::log("GameButton: the 777 slot is not in the game yet; staying in the lobby");
-        return;
+        screen = LineLayer::create();
+        break;
     case GAME_END:
         return; // the continue button opens nothing
     }
