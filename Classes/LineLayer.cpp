@@ -500,6 +500,7 @@ void LineLayer::initScrollLines(scroll_struct& reel, int count, int column, ke::
         sprite->setPosition(0.f, CELL_PITCH * static_cast<float>(k) + FIRST_CELL_Y);
         reelNode->addChild(sprite);
     }
+    showWindowCells(reel);
     reel.totalDistance = static_cast<float>(reel.sprites.size() - 3) * CELL_PITCH;
     reel.movedDistance = 0.f;
     reel.speed = 0.f;
@@ -535,7 +536,18 @@ bool LineLayer::moveScroll(scroll_struct& reel, float dt) {
     for (const auto& sprite : reel.sprites) {
         sprite->setPosition(sprite->getPosition() + ke::Vec2(0.f, -step));
     }
+    showWindowCells(reel);
     return reel.movedDistance >= reel.totalDistance;
+}
+
+void LineLayer::showWindowCells(scroll_struct& reel) {
+    // The window shows three cells; a strip is some fifty, and the ones outside it are not drawn at all.
+    constexpr float kLowest = -CELL_PITCH / 2.f;
+    constexpr float kHighest = 3.f * CELL_PITCH + CELL_PITCH / 2.f;
+    for (const auto& sprite : reel.sprites) {
+        const float y = sprite->getPositionY();
+        sprite->setVisible(y > kLowest && y < kHighest);
+    }
 }
 
 void LineLayer::updateScrollLineLogic(float dt) {

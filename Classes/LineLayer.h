@@ -243,4 +243,6 @@ private:
     // The sprite's image of its tag's row: blurred or still.
     static void setFruitImage(ke::Sprite* sprite, bool blurred);
     void setLineResult(int line, int result);
+    // Shows the strip's cells that lie in (or partly in) the reel's window and hides the rest.
+    static void showWindowCells(scroll_struct& reel);
 };

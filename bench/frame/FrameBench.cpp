@@ -20,6 +20,8 @@
 //                          loading screen's 70 coins on the virtual clock, frames drawn only when asked)
 //                          up to the first lobby frame, which is drawn: wall time of the whole and of
 //                          drawing that frame, and the frames stepped on the way.
+//   BM_LineMidSpin[Logic]  the 777 slot with its three reels running blurred.
+//   BM_LineWin[Logic]      the 777 slot presenting a win: sign, flashing lines, lamp.
 //
 // Counters: per-frame main-thread CPU time (CLOCK_THREAD_CPUTIME_ID) as median, 95th percentile and
 // maximum over the measured frames (cpu_*_ms; the benchmark's own "CPU" column is their mean), draw calls
@@ -31,9 +33,11 @@
 #include "ExpProgressBar.h"
 #include "GameApplication.h"
 #include "Kobal_Sqlite.h"
+#include "LineLayer.h"
 #include "LoadingLayer.h"
 #include "LocalizationReader.h"
 #include "MegaWinLayer.h"
+#include "RandomCreator.h"
 #include "StartMenuGameButtonLayer.h"
 #include "StartMenuLayer.h"
 #include "TextBanner.h"
@@ -43,6 +47,7 @@
 #include "io/FileUtils.h"
 #include "platform/HeadlessRunner.h"
 #include "platform/OffscreenGL.h"
+#include "render/Sprite.h"
 #include "render/TextureCache.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
@@ -53,6 +58,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -248,6 +254,97 @@ private:
     bool up_ = false;
 };
 
+// The 777 slot as the player meets it, on the game's own draws from a fixed generator. Between measured
+// frames (prepare) it plays on undrawn until its phase comes round again:
+//   MidSpin  all three reels running blurred (hand spins one after another), the lamp pulsing, the
+//            shooting stars crossing;
+//   Win      the win sign up, three winning lines flashing with their sounds, the lamp flashing (every
+//            spin is forced onto the same x5 result on lines 1, 2 and 4, under the big-win threshold).
+class LineFrame {
+public:
+    enum class Phase { MidSpin, Win };
+
+    explicit LineFrame(Phase phase) : phase_(phase) {
+        RandomCreator::setThreadDrawSource(&LineFrame::draw, this);
+        Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+        record->money = 2000000000;
+        record->expLevel = 1;
+        record->currentExp = 0;
+        line_ = LineLayer::create();
+        ke::Scene* scene = ke::Scene::create();
+        scene->addChild(line_);
+        ke::Director::getInstance()->runWithScene(scene);
+    }
+    ~LineFrame() { RandomCreator::setThreadDrawSource(nullptr, nullptr); }
+    LineFrame(const LineFrame&) = delete;
+    LineFrame& operator=(const LineFrame&) = delete;
+
+    void prepare() {
+        for (int guard = 0; !ready() && guard < 100000; ++guard) {
+            ke::Director::getInstance()->mainLoop(kFrame, ke::Director::FrameDrawing::WhenAsked);
+        }
+    }
+    void frame(bool draw) {
+        ke::Director::getInstance()->mainLoop(kFrame, draw ? ke::Director::FrameDrawing::EveryFrame
+                                                           : ke::Director::FrameDrawing::WhenAsked);
+    }
+
+private:
+    bool ready() {
+        if (!line_->isSpinning) {
+            if (phase_ == Phase::Win) {
+                static const int kThreesOnThreeLines[9] = {3, 3, 3, 3, 3, 6, 0, 2, 3};
+                forced_.assign(kThreesOnThreeLines, kThreesOnThreeLines + 9);
+            }
+            line_->spinButtonFunc();
+        }
+        if (phase_ == Phase::Win) {
+            return line_->spriteWin->isVisible();
+        }
+        for (const scroll_struct& reel : line_->scrollLines) {
+            if (!reel.isBlurred) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The result cells of a forced spin, then xorshift64* for everything else.
+    static int draw(void* context, int low, int high) {
+        auto* self = static_cast<LineFrame*>(context);
+        if (!self->forced_.empty() && self->line_->isSpinning &&
+            self->line_->scrollLines[0].sprites.empty()) {
+            const int value = self->forced_.front();
+            self->forced_.pop_front();
+            return value;
+        }
+        uint64_t& x = self->state_;
+        x ^= x >> 12;
+        x ^= x << 25;
+        x ^= x >> 27;
+        return low +
+               static_cast<int>(((x * 0x2545F4914F6CDD1Dull) >> 33) % static_cast<uint64_t>(high - low + 1));
+    }
+
+    Phase phase_;
+    LineLayer* line_ = nullptr;
+    std::deque<int> forced_;
+    uint64_t state_ = 0x9E3779B97F4A7C15ull;
+};
+
+struct LineMidSpinFrame : LineFrame {
+    LineMidSpinFrame() : LineFrame(Phase::MidSpin) {}
+};
+struct LineWinFrame : LineFrame {
+    LineWinFrame() : LineFrame(Phase::Win) {}
+};
+
+// Scenes that keep a state by playing on between measured frames say so with prepare(); the others are
+// measured frame after frame.
+template <class Scene> auto prepareFrame(Scene& scene, int) -> decltype(scene.prepare()) {
+    scene.prepare();
+}
+template <class Scene> void prepareFrame(Scene& /*scene*/, long) {}
+
 template <class Scene> void runFrames(benchmark::State& state, bool draw) {
     startGame();
     ke::OffscreenGL* gl = draw ? offscreen() : nullptr;
@@ -267,6 +364,7 @@ template <class Scene> void runFrames(benchmark::State& state, bool draw) {
     {
         Scene scene;
         for (int i = 0; i < kWarmUpFrames; ++i) {
+            prepareFrame(scene, 0);
             scene.frame(draw);
         }
         if (gl) {
@@ -275,6 +373,9 @@ template <class Scene> void runFrames(benchmark::State& state, bool draw) {
         std::vector<double> cpu;
         std::vector<unsigned> calls, quads, textures, clips;
         for (auto _ : state) {
+            state.PauseTiming();
+            prepareFrame(scene, 0);
+            state.ResumeTiming();
             double before = threadCpuMs();
             scene.frame(draw);
             if (gl) {
@@ -316,6 +417,18 @@ void BM_LobbyFrame(benchmark::State& state) {
 }
 void BM_LobbyFrameLogic(benchmark::State& state) {
     runFrames<LobbyFrame>(state, false);
+}
+void BM_LineMidSpin(benchmark::State& state) {
+    runFrames<LineMidSpinFrame>(state, true);
+}
+void BM_LineMidSpinLogic(benchmark::State& state) {
+    runFrames<LineMidSpinFrame>(state, false);
+}
+void BM_LineWin(benchmark::State& state) {
+    runFrames<LineWinFrame>(state, true);
+}
+void BM_LineWinLogic(benchmark::State& state) {
+    runFrames<LineWinFrame>(state, false);
 }
 
 // A headless start, as the program's: the game launched on the headless runner with the offscreen GL
@@ -381,6 +494,11 @@ BENCHMARK(BM_HeaviestFrame)->Iterations(1800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeaviestFrameLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LobbyFrame)->Iterations(1800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LobbyFrameLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
+// The 777 slot: 1800 measured frames in each phase.
+BENCHMARK(BM_LineMidSpin)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineMidSpinLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineWin)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineWinLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstLobby)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -151,7 +151,7 @@ TEST_F(LineReelsTest, TheRestingCellsBounceTwentyPixelsDownAndBack) {
 }
 
 // The strip turns blurred on the frame its speed reaches 600 px/s and still again once it falls below;
-// no reel ever stops blurred.
+// no reel ever stops blurred. Of a running strip only the cells in the window are drawn.
 TEST_F(LineReelsTest, StripsBlurFromSixHundredPixelsASecondAndBack) {
     openLine();
     forceNothing();
@@ -178,6 +178,9 @@ TEST_F(LineReelsTest, StripsBlurFromSixHundredPixelsASecondAndBack) {
                 const fruit_struct& row = fruit_table[sprite->getTag()];
                 ASSERT_EQ(sprite->getImagePath(), reel.isBlurred ? row.blurImage : row.image)
                     << "reel " << c << " at " << run.time();
+                // Only the cells in (or partly in) the window are drawn.
+                const float y = sprite->getPositionY();
+                ASSERT_EQ(sprite->isVisible(), y > -65.f && y < 455.f) << "reel " << c << " at y " << y;
             }
         }
     }
