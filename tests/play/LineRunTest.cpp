@@ -1,8 +1,9 @@
 // A whole visit to the 777 slot by the real program on a fresh data directory, as a player makes it: the
-// first-run name, the lobby's 777 button, fewer lines and a higher bet, five spins by hand, an automatic
-// series of 10, and the title bar's way back to the lobby. Afterwards the SQLite record must hold what the
-// run's own log says was staked and paid (start - stakes + wins), and the experience the stakes earned.
-// The draws are the program's own, so the figures differ from run to run; the books must balance in all.
+// first-run name and the day's bonus, the lobby's 777 button, fewer lines and a higher bet, five spins by
+// hand, an automatic series of 10, and the title bar's way back to the lobby. Afterwards the SQLite record
+// must hold what the run's own log says was staked and paid (start - stakes + wins), and the experience the
+// stakes earned. The draws are the program's own, so the figures differ from run to run; the books must
+// balance in all.
 #include "ProgramChild.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@
 
 namespace {
 
-constexpr int kStartMoney = 50000; // a new player's wallet
-constexpr int kStake = 2 * 200;    // two lines at 200 a line
+constexpr int kStartMoney = 50000 + 500; // a new player's wallet and the first day's bonus
+constexpr int kStake = 2 * 200;          // two lines at 200 a line
 
 struct Books {
     int paidSpins = 0;
@@ -92,10 +93,11 @@ TEST(LineRunTest, AVisitFromTheLobbyBalancesTheBooks) {
     const std::string inLine = dir.file("in-line.json");
     const std::string back = dir.file("back.json");
     std::string steps =
-        // The loading screen, then the first-run guide: three texts, the name, the last text.
+        // The loading screen, the first-run guide (three texts, the name, the last text) and the day's bonus.
         "wait 8\n"
-        "tap 563 557\nwait 0.5\ntap 563 557\nwait 0.5\ntap 563 557\nwait 0.5\n"
-        "tap input_name\ntype Tester\ntap button_ok\nwait 0.5\ntap 563 557\nwait 1.5\n"
+        "tap sprite_next\ntap sprite_next\ntap sprite_next\n"
+        "tap input_name\ntype Tester\ntap button_ok\ntap sprite_next\nwait 1\n"
+        "tap button_get\nwait 2\n"
         // The carousel's first button, the 777 slot.
         "tap 320 905\nwait 1\n"
         "dump " +
