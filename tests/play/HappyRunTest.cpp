@@ -179,4 +179,22 @@ TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
     EXPECT_EQ(shown[0].second * 100 + shown[1].second * 10 + shown[2].second, spins[spins.size() - 2].digits);
 }
 
+// `--open happy` shows the machine at once, without the loading screen and whatever the player's level,
+// its reels at rest on three digits.
+TEST(HappyRun, OpenHappyShowsTheMachineAtOnce) {
+    kt::TempDir dir;
+    const std::string dump = dir.file("open.json");
+    kt::writeFile(dir.file("steps.txt"), "wait 0.5\ndump " + dump + "\nquit\n");
+    kt::ProgramRun run = kt::runKobalSlots(dir, {"--open", "happy", "--lang", "en", "--mute", "--data-dir",
+                                                 dir.file("data"), "--script", dir.file("steps.txt")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const json tree = json::parse(kt::readFile(dump));
+    ASSERT_EQ(tree.at("children").size(), 1u) << "one screen alone in its scene";
+    EXPECT_EQ(tree.at("children")[0].at("type"), "HappySlotLayer");
+    EXPECT_EQ(tree.at("children")[0].at("tag"), 111);
+    std::vector<std::pair<float, int>> shown;
+    centreDigits(tree, shown);
+    EXPECT_EQ(shown.size(), 3u) << "a digit in the middle of each reel";
+}
+
 } // namespace
