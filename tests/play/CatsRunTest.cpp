@@ -105,9 +105,10 @@ TEST(CatsRun, TheWalletIsTheStartLessTheStakesPlusThePrizesTheLogReports) {
 
     // Loading, the lobby, the carousel dragged up, the three-cats button. Cards at 100: scratched, then
     // opened all at once; at 300 the same; then a card at 300 left after two cells. Each result is given
-    // time to go (a big-win pop-up stays 4.5 s and takes every touch meanwhile).
+    // time to go: a big-win pop-up stays 4.5 s from the settlement and takes every touch meanwhile, and
+    // the settlement comes up to 1 s after the card's first press.
     const std::string dump = dir.file("cats.json");
-    const std::string settle = "wait 5\n";
+    const std::string settle = "wait 6\n";
     kt::writeFile(
         dir.file("steps.txt"),
         "wait 8\n"
