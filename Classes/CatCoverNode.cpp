@@ -30,14 +30,12 @@ const SparkLeg kSparkLegs[8] = {
 
 CatCoverNode::CatCoverNode(int cellIndex, bool erased, ke::Sprite* head, ke::Node* parent)
     : index(cellIndex), giftType(CAT_GIFT_PLAIN), headSprite(head), isErased(erased) {
+    if (!headSprite || !parent) {
+        return; // nothing to cover, or nowhere to hang a cover: the cell stays bare
+    }
     coverNode = ke::CSBLoader::createNodeFromFile(COVER_FILE);
-    if (!coverNode) {
-        return;
-    }
-    if (headSprite) {
+    if (coverNode) {
         coverNode->setPosition(headSprite->getPosition());
-    }
-    if (parent) {
         parent->addChild(coverNode);
     }
 }
@@ -69,8 +67,10 @@ void CatCoverNode::resetCover() {
         coverNode->removeFromParent();
         coverNode = nullptr;
     }
-    coverNode = ke::CSBLoader::createNodeFromFile(COVER_FILE);
-    if (coverNode && headSprite) {
+    if (headSprite) {
+        coverNode = ke::CSBLoader::createNodeFromFile(COVER_FILE);
+    }
+    if (coverNode) {
         const ke::Size& size = headSprite->getContentSize();
         coverNode->setPosition(size.width / 2.f, size.height / 2.f);
         headSprite->addChild(coverNode);

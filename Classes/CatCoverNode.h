@@ -30,7 +30,8 @@ public:
     static constexpr int PULSES = 3;
 
     // Hangs a new cover over `headSprite` in `parent` (the card's panel). A cover file that cannot be
-    // loaded leaves the head bare (the loader logs why); the cell still answers touches.
+    // loaded leaves the head bare (the loader logs why); the cell still answers touches. Without a head or
+    // a parent the cell has no cover and answers no touch.
     CatCoverNode(int index, bool isErased, ke::Sprite* headSprite, ke::Node* parent);
     ~CatCoverNode() override = default;
 
@@ -49,5 +50,5 @@ public:
     int giftType = 2;
     ke::Sprite* headSprite = nullptr; // belongs to the layout
     bool isErased = false;
-    ke::Node* coverNode = nullptr; // belongs to the scene graph; nullptr when the file could not be read
+    ke::Node* coverNode = nullptr; // belongs to the scene graph; nullptr when there is none
 };

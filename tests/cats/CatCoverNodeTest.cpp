@@ -197,4 +197,20 @@ TEST_F(CatCoverNodeTest, WithoutItsCoverFileTheCellStillPlays) {
     advance(3.0);
 }
 
+TEST_F(CatCoverNodeTest, WithoutAHeadOrAPanelTheCellHasNoCover) {
+    for (bool withHead : {false, true}) {
+        SCOPED_TRACE(withHead ? "no panel" : "no head");
+        auto* bare = new CatCoverNode(0, false, withHead ? head : nullptr, withHead ? nullptr : panel);
+        EXPECT_EQ(bare->coverNode, nullptr);
+        step(); // a cover made and hung nowhere would be gone after this frame
+        bare->eraseCover();
+        bare->resetCover();
+        EXPECT_EQ(bare->coverNode == nullptr, !withHead) << "a reset hangs a cover inside a head it has";
+        bare->showCatParticleEffect();
+        advance(3.0);
+        bare->release();
+    }
+    EXPECT_TRUE(panel->getChildren().size() == 1u) << "nothing was hung in the panel";
+}
+
 } // namespace

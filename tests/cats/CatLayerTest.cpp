@@ -8,8 +8,10 @@
 #include "HintLayer.h"
 #include "Kobal_Sqlite.h"
 #include "MegaWinLayer.h"
+#include "TempDir.h"
 #include "TextBanner.h"
 #include "TitleLayer.h"
+#include "io/FileUtils.h"
 #include "particles/ParticleSystem.h"
 #include "render/NodeGrid.h"
 #include "render/Sprite.h"
@@ -17,6 +19,7 @@
 #include "ui/Button.h"
 #include "ui/Text.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -405,6 +408,36 @@ TEST_F(CatLayerTest, TheTitleWavesOnOpeningAndAgainWhenTouchedAtRest) {
     EXPECT_TRUE(cats->titleGrid->isGridActive());
     advance(1.1);
     EXPECT_EQ(cats->titleGrid->getTag(), 0);
+}
+
+TEST_F(CatLayerTest, AStrippedLayoutStillOpensAndDealsWithoutCrashing) {
+    // Layouts found before the shipped one: one with nothing but its root, one whose panel has no heads.
+    const char* layouts[] = {
+        R"({"version": 1, "root": {"type": "Node", "name": "cat_root"}})",
+        R"({"version": 1, "root": {"type": "Node", "name": "cat_root", "children": [
+             {"type": "Node", "name": "panel", "children": [{"type": "Sprite", "name": "head_4"}]}]}})",
+    };
+    for (const char* layout : layouts) {
+        SCOPED_TRACE(layout);
+        std::filesystem::create_directories(dir->file("stripped/layer"));
+        kt::writeFile(dir->file("stripped/layer/CatLayer.csb"), layout);
+        FileUtils::getInstance()->setSearchPaths({dir->file("stripped"), KOBAL_RESOURCES_DIR});
+        log.clear();
+        openCard();
+        EXPECT_GT(log.count("layer/CatLayer.csb: no node"), 0) << "what is missing is said";
+        deal(winningCard(4, 20, 0, 0));
+        cats->buttonCallBackStart(nullptr, 2);
+        EXPECT_TRUE(cats->isPlaying);
+        EXPECT_EQ(storedMoney(), 49900);
+        run.tap(Vec2(320.f, 500.f));
+        cats->buttonCallBackStart(nullptr, 2); // uncover all
+        advance(1.0);
+        EXPECT_TRUE(cats->isShowingGift);
+        EXPECT_EQ(storedMoney(), 50100);
+        cats->buttonCallBackStart(nullptr, 2); // a new card re-covers what there is
+        cats->removeFromParent();
+        step();
+    }
 }
 
 } // namespace
