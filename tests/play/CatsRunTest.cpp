@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <ctime>
 #include <regex>
 #include <string>
@@ -155,6 +156,51 @@ TEST(CatsRun, TheWalletIsTheStartLessTheStakesPlusThePrizesTheLogReports) {
         << "the cats are marked as opened";
     const nlohmann::json tree = nlohmann::json::parse(kt::readFile(dump));
     EXPECT_EQ(countOfType(tree, "CatLayer"), 1);
+}
+
+// The images shown under a node: visible with all their ancestors.
+void shownImages(const nlohmann::json& node, std::vector<std::string>& images) {
+    if (node.at("visible") != true) {
+        return;
+    }
+    if (node.contains("image")) {
+        images.push_back(node.at("image"));
+    }
+    for (const nlohmann::json& child : node.at("children")) {
+        shownImages(child, images);
+    }
+}
+
+// `--open cats` puts the card itself in the scene at any level, ready to play: a press deals a card at
+// once, with its stake saved, and the captions are those of the language asked for.
+TEST(CatsRun, OpenCatsShowsTheCardReadyToPlayInItsLanguage) {
+    kt::TempDir dir;
+    const std::string dump = dir.file("open.json");
+    kt::writeFile(dir.file("steps.txt"),
+                  "wait 1\ntap panel/button_start\nwait 0.2\ndump " + dump + "\nquit\n");
+    kt::ProgramRun run =
+        kt::runKobalSlots(dir, {"--headless", "--mute", "--lang", "zh", "--data-dir", dir.file("data"),
+                                "--open", "cats", "--script", dir.file("steps.txt")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const nlohmann::json tree = nlohmann::json::parse(kt::readFile(dump));
+    ASSERT_EQ(tree.at("children").size(), 1u) << "one screen alone in its scene";
+    const nlohmann::json& screen = tree.at("children")[0];
+    EXPECT_EQ(screen.at("type"), "CatLayer");
+    EXPECT_EQ(screen.at("tag"), 111);
+    EXPECT_EQ(countOfType(tree, "TitleLayer"), 1);
+    std::vector<std::string> images;
+    shownImages(screen, images);
+    auto shows = [&images](const std::string& image) {
+        return std::find(images.begin(), images.end(), image) != images.end();
+    };
+    EXPECT_TRUE(shows("image/cats/caption_scratch_chi.png")) << "a card is in play";
+    EXPECT_FALSE(shows("image/common/caption_start_chi.png"));
+    EXPECT_TRUE(shows("image/cats/title_chi.png"));
+    for (const std::string& image : images) {
+        EXPECT_EQ(image.find("_eng"), std::string::npos) << image << " shown in Chinese";
+    }
+    EXPECT_EQ(storedInt(dir.file("data/KobalDataBaseFile/slotMachine.db"), "money"), 50000 - 100)
+        << "the stake is saved at once";
 }
 
 } // namespace
