@@ -10,6 +10,10 @@
 // a run of sprites sharing a texture costs one call. Stats of the last finished frame tell how many calls
 // and quads it took.
 //
+// Culling: a quad lying wholly outside the view (the design area, or a render target's world rectangle)
+// draws no pixel and is left out; a quad that touches or crosses the edge is drawn. Only the quad itself is
+// judged, so a node's children are drawn or left out each on their own.
+//
 // Clipping (stencil), nestable up to kMaxClipDepth levels:
 //     beginClipStencil(threshold, inverted);  ... draw the stencil's shape ...
 //     endClipStencil();                        ... draw the clipped content ...
@@ -39,11 +43,13 @@ struct Quad {
     Vertex bl, br, tl, tr;
 };
 enum class BlendMode { Normal /*premultiplied-alpha over*/, Additive };
-// Counts of one frame: draw calls issued, quads given to drawQuads, and every triangle drawn (two a quad).
+// Counts of one frame: draw calls issued, quads given to drawQuads, every triangle drawn (two a quad drawn),
+// and the quads left out because they lay wholly outside the view.
 struct RenderStats {
     unsigned drawCalls = 0;
     unsigned quads = 0;
     unsigned triangles = 0;
+    unsigned culledQuads = 0;
 };
 
 class Texture2D;

@@ -88,15 +88,18 @@ void Sprite::setTexture(Texture2D* texture) {
 
 void Sprite::setTextureRect(const Rect& rect) {
     rect_ = rect;
+    coordsStale_ = true;
     setContentSize(rect.size);
 }
 
 void Sprite::setFlippedX(bool flipped) {
     flippedX_ = flipped;
+    coordsStale_ = true;
 }
 
 void Sprite::setFlippedY(bool flipped) {
     flippedY_ = flipped;
+    coordsStale_ = true;
 }
 
 uint8_t Sprite::getAlphaAt(const Vec2& p) const {
@@ -113,18 +116,26 @@ uint8_t Sprite::getAlphaAt(const Vec2& p) const {
 Quad Sprite::makeQuad(const AffineTransform& t) const {
     float w = contentSize_.width;
     float h = contentSize_.height;
-    float tw = texture_ ? static_cast<float>(texture_->getPixelsWide()) : 1.f;
-    float th = texture_ ? static_cast<float>(texture_->getPixelsHigh()) : 1.f;
-    float u0 = rect_.origin.x / tw;
-    float u1 = (rect_.origin.x + rect_.size.width) / tw;
-    float vTop = rect_.origin.y / th;
-    float vBottom = (rect_.origin.y + rect_.size.height) / th;
-    if (flippedX_) {
-        std::swap(u0, u1);
+    int wide = texture_ ? texture_->getPixelsWide() : 1;
+    int high = texture_ ? texture_->getPixelsHigh() : 1;
+    if (coordsStale_ || wide != coordsWide_ || high != coordsHigh_) {
+        float tw = texture_ ? static_cast<float>(wide) : 1.f;
+        float th = texture_ ? static_cast<float>(high) : 1.f;
+        u0_ = rect_.origin.x / tw;
+        u1_ = (rect_.origin.x + rect_.size.width) / tw;
+        vTop_ = rect_.origin.y / th;
+        vBottom_ = (rect_.origin.y + rect_.size.height) / th;
+        if (flippedX_) {
+            std::swap(u0_, u1_);
+        }
+        if (flippedY_) {
+            std::swap(vTop_, vBottom_);
+        }
+        coordsWide_ = wide;
+        coordsHigh_ = high;
+        coordsStale_ = false;
     }
-    if (flippedY_) {
-        std::swap(vTop, vBottom);
-    }
+    const float u0 = u0_, u1 = u1_, vTop = vTop_, vBottom = vBottom_;
     const Color3B& c = displayedColor_;
     uint8_t a = displayedOpacity_;
     auto vertex = [&](float x, float y, float u, float v) {

@@ -60,6 +60,11 @@ protected:
 
     Texture2D* texture_ = nullptr;
     Rect rect_;
+    // Texture coordinates of the rectangle, worked out again only when the rectangle, the flips or the
+    // texture's size change.
+    mutable float u0_ = 0.f, u1_ = 0.f, vTop_ = 0.f, vBottom_ = 0.f;
+    mutable int coordsWide_ = -1, coordsHigh_ = -1;
+    mutable bool coordsStale_ = true;
     std::string imagePath_;
     bool flippedX_ = false;
     bool flippedY_ = false;

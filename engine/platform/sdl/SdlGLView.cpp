@@ -7,6 +7,9 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,18 @@ void setContextAttributes(const GLContextAttrs& attrs) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attrs.depthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attrs.stencilBits);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+// A software GL (Mesa's llvmpipe, what a machine without a GPU draws with) builds every frame's work in
+// freshly allocated memory and frees it when the frame is done. glibc hands freed memory at the top of the
+// heap back to the kernel, so the next frame faults the same pages in again: on the drawing thread that is
+// page faults and heap growth every frame, about a tenth of its time with 10 000 sprites. Keeping freed
+// memory for reuse costs nothing in peak memory (the frame needs it again) and saves that work.
+void keepFrameMemory() {
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+#endif
 }
 
 } // namespace
@@ -126,6 +141,7 @@ SdlGLView* SdlGLView::create(const std::string& viewName, int width, int height)
         return nullptr;
     }
     SDL_GL_MakeCurrent(view->window_, view->context_);
+    keepFrameMemory();
     // Vsync when the driver offers it; the loop paces itself either way.
     SDL_GL_SetSwapInterval(1);
     view->renderer_ = GLRenderer::create(view->gles_ ? GLRenderer::Api::GLES2 : GLRenderer::Api::DesktopGL21);

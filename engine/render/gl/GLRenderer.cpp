@@ -22,12 +22,13 @@ attribute vec2 a_position;
 attribute vec4 a_color;
 attribute vec2 a_texCoord;
 uniform vec4 u_transform;
+uniform vec2 u_texScale;
 varying lowp vec4 v_color;
 varying mediump vec2 v_texCoord;
 void main() {
     gl_Position = vec4(a_position * u_transform.xy + u_transform.zw, 0.0, 1.0);
     v_color = vec4(a_color.rgb * a_color.a, a_color.a);
-    v_texCoord = a_texCoord;
+    v_texCoord = a_texCoord * u_texScale;
 }
 )";
 
@@ -59,14 +60,45 @@ constexpr GLuint kPosition = 0;
 constexpr GLuint kColor = 1;
 constexpr GLuint kTexCoord = 2;
 constexpr std::size_t kMaxVertices = 65536;
+constexpr std::size_t kMaxQuads = kMaxVertices / 4;
 // GL_QUADS of desktop GL (the GL ES headers do not name it); used only on desktop GL contexts.
 constexpr GLenum kGLQuads = 0x0007;
+// Streamed vertex buffers used in turn, so a batch never rewrites the buffer the previous one draws from.
+constexpr std::size_t kVertexBufferRing = 3;
+
+// What the GPU reads per vertex. Position and straight colour as given; texture coordinates either as
+// floats or, when every coordinate of a batch is a whole texel of a power-of-two texture, as 16-bit texel
+// numbers the shader scales by 1/size (exact: a power of two's reciprocal multiplies without rounding).
+struct FloatVertex {
+    float x, y;
+    uint32_t rgba;
+    float u, v;
+};
+struct TexelVertex {
+    float x, y;
+    uint32_t rgba;
+    uint16_t u, v;
+};
+static_assert(sizeof(FloatVertex) == 20 && sizeof(TexelVertex) == 16, "packed vertex layouts");
+enum class Coords : uint8_t { Float, Texels };
+
+uint32_t packColor(const Vertex& v) {
+    uint32_t rgba;
+    const uint8_t bytes[4] = {v.r, v.g, v.b, v.a};
+    std::memcpy(&rgba, bytes, 4);
+    return rgba;
+}
 
 struct Program {
     GLuint id = 0;
     GLint transform = -1;
+    GLint texScale = -1;
     GLint texture = -1;
     GLint alphaThreshold = -1;
+    // Uniform values last set, so an unchanged value is not sent again.
+    uint64_t transformVersion = 0;
+    float texScale0 = -1.f, texScale1 = -1.f;
+    float threshold = -1.f;
 };
 
 GLuint compileShader(GLenum type, const std::string& source) {
@@ -115,8 +147,13 @@ bool linkProgram(Program& program, const std::string& header, const std::string&
     }
     program.id = id;
     program.transform = glGetUniformLocation(id, "u_transform");
+    program.texScale = glGetUniformLocation(id, "u_texScale");
     program.texture = glGetUniformLocation(id, "u_texture");
     program.alphaThreshold = glGetUniformLocation(id, "u_alphaThreshold");
+    // Every draw samples texture unit 0.
+    glUseProgram(id);
+    glUniform1i(program.texture, 0);
+    glUseProgram(0);
     return true;
 }
 
@@ -138,8 +175,13 @@ public:
 struct GLRenderer::Impl {
     Program normal;
     Program alphaTest;
-    GLuint vertexBuffer = 0;
-    GLuint indexBuffer = 0;
+    GLuint vertexBuffers[kVertexBufferRing] = {};
+    std::size_t vertexBufferBytes[kVertexBufferRing] = {};
+    std::size_t nextVertexBuffer = 0;
+    // Two triangles per quad for every quad a batch can hold, uploaded once: a batch of quads draws a
+    // range of it and uploads no indices. Batches with meshes stream their own.
+    GLuint quadIndexBuffer = 0;
+    GLuint streamIndexBuffer = 0;
     GLuint white = 0;
     std::unordered_set<GLTextureData*> textures;
     std::vector<GLuint> deadTextures, deadFramebuffers, deadRenderbuffers;
@@ -152,8 +194,20 @@ struct GLRenderer::Impl {
     uint64_t lastVersion = 0;
     bool lastSmooth = false;
     GLuint lastName = 0;
-    bool batchQuadsOnly = true;
+    // Size of the texture last looked up, in texels, and whether texel coordinates are exact on it.
+    float lastWidth = 1.f, lastHeight = 1.f;
+    bool lastTexelsExact = true;
     int maxTextureSize = 2048;
+
+    // GL state as this renderer last set it (0 / -1: not known, set on next use). Forgotten at each
+    // frame's start, since other code may touch the context between frames.
+    GLuint boundProgram = 0;
+    GLuint boundTexture = 0;
+    GLuint boundArrayBuffer = 0;
+    GLuint boundIndexBuffer = 0;
+    int boundBlend = -1;
+    GLuint pointersBuffer = 0;
+    int pointersCoords = -1;
 
     // Target and mapping.
     GLuint framebuffer = 0;
@@ -161,9 +215,13 @@ struct GLRenderer::Impl {
     Rect viewport{0.f, 0.f, 1.f, 1.f};
     Size design{640.f, 1136.f};
 
-    // Batch.
-    std::vector<Vertex> vertices;
+    // Batch: vertices in the GPU's layout (batchCoords), indices only once a mesh joins.
+    std::vector<unsigned char> vertexBytes;
+    std::size_t batchVertices = 0;
     std::vector<uint16_t> indices;
+    bool batchQuadsOnly = true;
+    Coords batchCoords = Coords::Float;
+    float batchScale[2] = {1.f, 1.f};
     GLuint batchTexture = 0;
     BlendMode batchBlend = BlendMode::Normal;
     bool batchOpen = false;
@@ -185,9 +243,13 @@ struct GLRenderer::Impl {
         std::vector<Clip> clips;
         bool writingStencil;
         float transform[4];
+        Rect view;
     };
     std::vector<Saved> targets;
     float transform[4] = {1, 1, 0, 0};
+    uint64_t transformVersion = 1;
+    // The world rectangle the current target shows: quads wholly outside it are not drawn.
+    float viewLeft = 0.f, viewBottom = 0.f, viewRight = 0.f, viewTop = 0.f;
 
     RenderStats current, last;
     bool inFrame = false;
@@ -226,6 +288,43 @@ struct GLRenderer::Impl {
         transform[1] = 2.f / world.size.height;
         transform[2] = -1.f - 2.f * world.origin.x / world.size.width;
         transform[3] = -1.f - 2.f * world.origin.y / world.size.height;
+        ++transformVersion;
+        setView(world);
+    }
+    void setView(const Rect& world) {
+        viewLeft = world.origin.x;
+        viewBottom = world.origin.y;
+        viewRight = world.origin.x + world.size.width;
+        viewTop = world.origin.y + world.size.height;
+    }
+    Rect view() const { return Rect(viewLeft, viewBottom, viewRight - viewLeft, viewTop - viewBottom); }
+
+    void forgetState() {
+        boundProgram = 0;
+        boundTexture = 0;
+        boundArrayBuffer = 0;
+        boundIndexBuffer = 0;
+        boundBlend = -1;
+        pointersBuffer = 0;
+        pointersCoords = -1;
+    }
+    void bindTexture(GLuint name) {
+        if (boundTexture != name) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            boundTexture = name;
+        }
+    }
+    void bindArrayBuffer(GLuint name) {
+        if (boundArrayBuffer != name) {
+            glBindBuffer(GL_ARRAY_BUFFER, name);
+            boundArrayBuffer = name;
+        }
+    }
+    void bindIndexBuffer(GLuint name) {
+        if (boundIndexBuffer != name) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+            boundIndexBuffer = name;
+        }
     }
 
     void applyViewport() {
@@ -249,9 +348,18 @@ struct GLRenderer::Impl {
     }
 
     GLuint textureName(Texture2D* texture);
+    void noteSize(float width, float height);
     bool ensureFramebuffer(Texture2D* texture, GLTextureData*& data);
     void flush();
-    void append(GLuint texture, BlendMode blend, std::size_t vertexCount);
+    // Opens or continues the batch for a submission of vertexCount vertices; returns the layout to write
+    // them in (texels only when asked for and the whole batch can stay so).
+    Coords append(GLuint texture, BlendMode blend, Coords wanted, std::size_t vertexCount);
+    void promoteToFloats();
+    void useProgram(Program& program);
+    void uploadVertices(GLuint buffer, std::size_t slot, std::size_t bytes);
+    void setPointers(GLuint buffer, Coords coords);
+    // Indices for the quads already in the batch, when a mesh joins it.
+    void indexBatchQuads();
     GLuint uploadedName(Texture2D* texture);
 };
 
@@ -263,16 +371,32 @@ GLTextureData::~GLTextureData() {
 
 GLuint GLRenderer::Impl::textureName(Texture2D* texture) {
     if (!texture) {
+        noteSize(1.f, 1.f);
         return white;
     }
     if (texture == lastTexture && texture->getVersion() == lastVersion && texture->isSmooth() == lastSmooth) {
         return lastName;
     }
     lastName = uploadedName(texture);
+    if (lastName == white) {
+        noteSize(1.f, 1.f);
+    } else {
+        noteSize(static_cast<float>(texture->getPixelsWide()), static_cast<float>(texture->getPixelsHigh()));
+    }
     lastTexture = texture->isRenderTarget() ? nullptr : texture;
     lastVersion = texture->getVersion();
     lastSmooth = texture->isSmooth();
     return lastName;
+}
+
+void GLRenderer::Impl::noteSize(float width, float height) {
+    auto powerOfTwo = [](float size) {
+        auto n = static_cast<unsigned>(size);
+        return size >= 1.f && size <= 32768.f && static_cast<float>(n) == size && (n & (n - 1)) == 0;
+    };
+    lastWidth = width;
+    lastHeight = height;
+    lastTexelsExact = powerOfTwo(width) && powerOfTwo(height);
 }
 
 GLuint GLRenderer::Impl::uploadedName(Texture2D* texture) {
@@ -290,7 +414,7 @@ GLuint GLRenderer::Impl::uploadedName(Texture2D* texture) {
     }
     if (texture->isRenderTarget()) {
         if (data->version == 0) {
-            glBindTexture(GL_TEXTURE_2D, data->texture);
+            bindTexture(data->texture);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->getPixelsWide(), texture->getPixelsHigh(), 0,
                          GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -312,7 +436,7 @@ GLuint GLRenderer::Impl::uploadedName(Texture2D* texture) {
             }
             return white;
         }
-        glBindTexture(GL_TEXTURE_2D, data->texture);
+        bindTexture(data->texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      image.rgba.data());
@@ -360,67 +484,149 @@ bool GLRenderer::Impl::ensureFramebuffer(Texture2D* texture, GLTextureData*& dat
     return true;
 }
 
-void GLRenderer::Impl::flush() {
-    if (indices.empty()) {
-        batchOpen = false;
-        batchQuadsOnly = true;
-        vertices.clear();
+void GLRenderer::Impl::useProgram(Program& program) {
+    if (boundProgram != program.id) {
+        glUseProgram(program.id);
+        boundProgram = program.id;
+    }
+    if (program.transformVersion != transformVersion) {
+        glUniform4fv(program.transform, 1, transform);
+        program.transformVersion = transformVersion;
+    }
+    if (program.texScale0 != batchScale[0] || program.texScale1 != batchScale[1]) {
+        glUniform2f(program.texScale, batchScale[0], batchScale[1]);
+        program.texScale0 = batchScale[0];
+        program.texScale1 = batchScale[1];
+    }
+    if (program.alphaThreshold >= 0 && program.threshold != clips.back().threshold) {
+        glUniform1f(program.alphaThreshold, clips.back().threshold);
+        program.threshold = clips.back().threshold;
+    }
+}
+
+void GLRenderer::Impl::uploadVertices(GLuint buffer, std::size_t slot, std::size_t bytes) {
+    bindArrayBuffer(buffer);
+    if (vertexBufferBytes[slot] < bytes) {
+        // Grown once to what a frame needs, then rewritten in place.
+        std::size_t capacity = std::max(bytes, std::min(vertexBufferBytes[slot] * 2, vertexBytes.size()));
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        vertexBufferBytes[slot] = capacity;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertexBytes.data());
+}
+
+void GLRenderer::Impl::setPointers(GLuint buffer, Coords coords) {
+    if (pointersBuffer == buffer && pointersCoords == static_cast<int>(coords)) {
         return;
     }
-    const Program& program =
-        writingStencil && !clips.empty() && clips.back().threshold < 1.f ? alphaTest : normal;
-    glUseProgram(program.id);
-    glUniform4fv(program.transform, 1, transform);
-    glUniform1i(program.texture, 0);
-    if (program.alphaThreshold >= 0) {
-        glUniform1f(program.alphaThreshold, clips.back().threshold);
-    }
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, batchTexture);
-    glEnable(GL_BLEND);
-    if (batchBlend == BlendMode::Additive) {
-        glBlendFunc(GL_ONE, GL_ONE);
+    if (coords == Coords::Texels) {
+        glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(TexelVertex),
+                              reinterpret_cast<const void*>(offsetof(TexelVertex, x)));
+        glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TexelVertex),
+                              reinterpret_cast<const void*>(offsetof(TexelVertex, rgba)));
+        glVertexAttribPointer(kTexCoord, 2, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(TexelVertex),
+                              reinterpret_cast<const void*>(offsetof(TexelVertex, u)));
     } else {
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(FloatVertex),
+                              reinterpret_cast<const void*>(offsetof(FloatVertex, x)));
+        glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(FloatVertex),
+                              reinterpret_cast<const void*>(offsetof(FloatVertex, rgba)));
+        glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(FloatVertex),
+                              reinterpret_cast<const void*>(offsetof(FloatVertex, u)));
     }
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
-                 GL_STREAM_DRAW);
-    const bool asQuads = canDrawQuads && batchQuadsOnly;
-    if (!asQuads) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    pointersBuffer = buffer;
+    pointersCoords = static_cast<int>(coords);
+}
+
+void GLRenderer::Impl::flush() {
+    if (batchVertices == 0) {
+        batchOpen = false;
+        batchQuadsOnly = true;
+        indices.clear();
+        return;
+    }
+    Program& program = writingStencil && !clips.empty() && clips.back().threshold < 1.f ? alphaTest : normal;
+    useProgram(program);
+    bindTexture(batchTexture);
+    int blend = static_cast<int>(batchBlend);
+    if (boundBlend != blend) {
+        if (batchBlend == BlendMode::Additive) {
+            glBlendFunc(GL_ONE, GL_ONE);
+        } else {
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        boundBlend = blend;
+    }
+    std::size_t slot = nextVertexBuffer;
+    nextVertexBuffer = (nextVertexBuffer + 1) % kVertexBufferRing;
+    std::size_t stride = batchCoords == Coords::Texels ? sizeof(TexelVertex) : sizeof(FloatVertex);
+    uploadVertices(vertexBuffers[slot], slot, batchVertices * stride);
+    setPointers(vertexBuffers[slot], batchCoords);
+    if (batchQuadsOnly && canDrawQuads) {
+        glDrawArrays(kGLQuads, 0, static_cast<GLsizei>(batchVertices));
+    } else if (batchQuadsOnly) {
+        bindIndexBuffer(quadIndexBuffer);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchVertices / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+    } else {
+        bindIndexBuffer(streamIndexBuffer);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
                      indices.data(), GL_STREAM_DRAW);
-    }
-    glEnableVertexAttribArray(kPosition);
-    glEnableVertexAttribArray(kColor);
-    glEnableVertexAttribArray(kTexCoord);
-    glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
-    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, r)));
-    glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
-    if (asQuads) {
-        glDrawArrays(kGLQuads, 0, static_cast<GLsizei>(vertices.size()));
-    } else {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
     }
     ++current.drawCalls;
-    vertices.clear();
+    batchVertices = 0;
     indices.clear();
     batchOpen = false;
     batchQuadsOnly = true;
 }
 
-void GLRenderer::Impl::append(GLuint texture, BlendMode blend, std::size_t vertexCount) {
+Coords GLRenderer::Impl::append(GLuint texture, BlendMode blend, Coords wanted, std::size_t vertexCount) {
     if (batchOpen &&
-        (texture != batchTexture || blend != batchBlend || vertices.size() + vertexCount > kMaxVertices)) {
+        (texture != batchTexture || blend != batchBlend || batchVertices + vertexCount > kMaxVertices)) {
         flush();
     }
-    batchTexture = texture;
-    batchBlend = blend;
-    batchOpen = true;
+    float scaleX = wanted == Coords::Texels ? 1.f / lastWidth : 1.f;
+    float scaleY = wanted == Coords::Texels ? 1.f / lastHeight : 1.f;
+    if (!batchOpen) {
+        batchTexture = texture;
+        batchBlend = blend;
+        batchCoords = wanted;
+        batchScale[0] = scaleX;
+        batchScale[1] = scaleY;
+        batchOpen = true;
+    } else if (batchCoords == Coords::Texels &&
+               (wanted == Coords::Float || scaleX != batchScale[0] || scaleY != batchScale[1])) {
+        // Something not in whole texels joins: the batch goes on in floats rather than as a second call.
+        promoteToFloats();
+    }
+    return batchCoords;
+}
+
+void GLRenderer::Impl::promoteToFloats() {
+    // In place, last vertex first: a float vertex is longer than a texel one.
+    const auto* texels = reinterpret_cast<const TexelVertex*>(vertexBytes.data());
+    auto* floats = reinterpret_cast<FloatVertex*>(vertexBytes.data());
+    for (std::size_t i = batchVertices; i-- > 0;) {
+        TexelVertex t = texels[i];
+        floats[i] = FloatVertex{t.x, t.y, t.rgba, static_cast<float>(t.u) * batchScale[0],
+                                static_cast<float>(t.v) * batchScale[1]};
+    }
+    batchCoords = Coords::Float;
+    batchScale[0] = batchScale[1] = 1.f;
+}
+
+void GLRenderer::Impl::indexBatchQuads() {
+    indices.clear();
+    for (std::size_t q = 0; q < batchVertices / 4; ++q) {
+        auto b = static_cast<uint16_t>(q * 4);
+        const uint16_t idx[6] = {b,
+                                 static_cast<uint16_t>(b + 1),
+                                 static_cast<uint16_t>(b + 3),
+                                 static_cast<uint16_t>(b + 1),
+                                 static_cast<uint16_t>(b + 2),
+                                 static_cast<uint16_t>(b + 3)};
+        indices.insert(indices.end(), idx, idx + 6);
+    }
 }
 
 GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -441,8 +647,27 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
         KE_LOG_ERROR("GLRenderer: cannot build the shaders; nothing will be drawn");
         return nullptr;
     }
-    glGenBuffers(1, &impl.vertexBuffer);
-    glGenBuffers(1, &impl.indexBuffer);
+    glGenBuffers(static_cast<GLsizei>(kVertexBufferRing), impl.vertexBuffers);
+    glGenBuffers(1, &impl.streamIndexBuffer);
+    glGenBuffers(1, &impl.quadIndexBuffer);
+    {
+        // Around each quad's edge (bl br tr tl, what GL_QUADS wants) as triangles bl br tl and br tr tl.
+        std::vector<uint16_t> quadIndices(kMaxQuads * 6);
+        for (std::size_t q = 0; q < kMaxQuads; ++q) {
+            auto b = static_cast<uint16_t>(q * 4);
+            uint16_t* out = &quadIndices[q * 6];
+            out[0] = b;
+            out[1] = static_cast<uint16_t>(b + 1);
+            out[2] = static_cast<uint16_t>(b + 3);
+            out[3] = static_cast<uint16_t>(b + 1);
+            out[4] = static_cast<uint16_t>(b + 2);
+            out[5] = static_cast<uint16_t>(b + 3);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl.quadIndexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(uint16_t)),
+                     quadIndices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
     glGenTextures(1, &impl.white);
     glBindTexture(GL_TEXTURE_2D, impl.white);
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -457,7 +682,7 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     impl.maxTextureSize = maxSize > 0 ? maxSize : 2048;
-    impl.vertices.reserve(4096);
+    impl.vertexBytes.resize(kMaxVertices * sizeof(FloatVertex));
     impl.indices.reserve(6144);
     KE_LOG_INFO("GLRenderer: %s, %s", glGetString(GL_RENDERER), glGetString(GL_VERSION));
     return renderer;
@@ -483,8 +708,9 @@ GLRenderer::~GLRenderer() {
     impl_->freeDead();
     glDeleteProgram(impl_->normal.id);
     glDeleteProgram(impl_->alphaTest.id);
-    glDeleteBuffers(1, &impl_->vertexBuffer);
-    glDeleteBuffers(1, &impl_->indexBuffer);
+    glDeleteBuffers(static_cast<GLsizei>(kVertexBufferRing), impl_->vertexBuffers);
+    glDeleteBuffers(1, &impl_->streamIndexBuffer);
+    glDeleteBuffers(1, &impl_->quadIndexBuffer);
     glDeleteTextures(1, &impl_->white);
 }
 
@@ -507,10 +733,11 @@ void GLRenderer::beginFrame() {
     Impl& impl = *impl_;
     impl.freeDead();
     impl.current = RenderStats();
-    impl.vertices.clear();
+    impl.batchVertices = 0;
     impl.indices.clear();
     impl.batchOpen = false;
     impl.batchQuadsOnly = true;
+    impl.forgetState();
     impl.clips.clear();
     impl.writingStencil = false;
     impl.targets.clear();
@@ -527,6 +754,12 @@ void GLRenderer::beginFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     impl.applyViewport();
     impl.setTransformFor(Rect(Vec2::ZERO, impl.design));
+    // Set once a frame: every draw blends from texture unit 0 through the three vertex arrays.
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glEnableVertexAttribArray(kPosition);
+    glEnableVertexAttribArray(kColor);
+    glEnableVertexAttribArray(kTexCoord);
     impl.inFrame = true;
 }
 
@@ -555,6 +788,28 @@ void GLRenderer::endFrame() {
     glFlush();
 }
 
+namespace {
+
+// Texel numbers of a quad's corners when each is a whole texel that fits 16 bits; false otherwise.
+bool texelCoords(const Quad& q, float width, float height, uint16_t (&out)[8]) {
+    const float values[8] = {q.bl.u * width, q.bl.v * height, q.br.u * width, q.br.v * height,
+                             q.tr.u * width, q.tr.v * height, q.tl.u * width, q.tl.v * height};
+    for (int i = 0; i < 8; ++i) {
+        float value = values[i];
+        if (!(value >= 0.f && value <= 65535.f)) {
+            return false;
+        }
+        auto texel = static_cast<uint16_t>(value);
+        if (static_cast<float>(texel) != value) {
+            return false;
+        }
+        out[i] = texel;
+    }
+    return true;
+}
+
+} // namespace
+
 void GLRenderer::drawQuads(Texture2D* texture, const Quad* quads, std::size_t count, BlendMode blend) {
     if (!quads || count == 0) {
         return;
@@ -562,23 +817,40 @@ void GLRenderer::drawQuads(Texture2D* texture, const Quad* quads, std::size_t co
     Impl& impl = *impl_;
     GLuint name = impl.textureName(texture);
     impl.current.quads += static_cast<unsigned>(count);
-    impl.current.triangles += static_cast<unsigned>(count * 2);
-    std::size_t done = 0;
-    while (done < count) {
-        std::size_t chunk = std::min(count - done, kMaxVertices / 4);
-        impl.append(name, blend, chunk * 4);
-        // append may have flushed: there is room for chunk quads now, or the batch is empty.
-        std::size_t room = (kMaxVertices - impl.vertices.size()) / 4;
-        chunk = std::min(chunk, room);
-        auto base = static_cast<uint16_t>(impl.vertices.size());
-        for (std::size_t i = 0; i < chunk; ++i) {
-            const Quad& q = quads[done + i];
-            // Around the edge (what GL_QUADS wants); as triangles: bl br tl and br tr tl.
-            impl.vertices.push_back(q.bl);
-            impl.vertices.push_back(q.br);
-            impl.vertices.push_back(q.tr);
-            impl.vertices.push_back(q.tl);
-            auto b = static_cast<uint16_t>(base + i * 4);
+    const float left = impl.viewLeft, right = impl.viewRight, bottom = impl.viewBottom, top = impl.viewTop;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Quad& q = quads[i];
+        // A quad wholly outside the view draws no pixel: leave it out (one touching the edge stays).
+        float minX = std::min(std::min(q.bl.x, q.br.x), std::min(q.tl.x, q.tr.x));
+        float maxX = std::max(std::max(q.bl.x, q.br.x), std::max(q.tl.x, q.tr.x));
+        float minY = std::min(std::min(q.bl.y, q.br.y), std::min(q.tl.y, q.tr.y));
+        float maxY = std::max(std::max(q.bl.y, q.br.y), std::max(q.tl.y, q.tr.y));
+        if (maxX < left || minX > right || maxY < bottom || minY > top) {
+            ++impl.current.culledQuads;
+            continue;
+        }
+        uint16_t texels[8];
+        Coords coords = impl.lastTexelsExact && texelCoords(q, impl.lastWidth, impl.lastHeight, texels)
+                            ? Coords::Texels
+                            : Coords::Float;
+        coords = impl.append(name, blend, coords, 4);
+        // Around the edge: bl br tr tl.
+        const Vertex* corners[4] = {&q.bl, &q.br, &q.tr, &q.tl};
+        if (coords == Coords::Texels) {
+            auto* out = reinterpret_cast<TexelVertex*>(impl.vertexBytes.data()) + impl.batchVertices;
+            for (int k = 0; k < 4; ++k) {
+                out[k] = TexelVertex{corners[k]->x, corners[k]->y, packColor(*corners[k]), texels[2 * k],
+                                     texels[2 * k + 1]};
+            }
+        } else {
+            auto* out = reinterpret_cast<FloatVertex*>(impl.vertexBytes.data()) + impl.batchVertices;
+            for (int k = 0; k < 4; ++k) {
+                out[k] = FloatVertex{corners[k]->x, corners[k]->y, packColor(*corners[k]), corners[k]->u,
+                                     corners[k]->v};
+            }
+        }
+        if (!impl.batchQuadsOnly) {
+            auto b = static_cast<uint16_t>(impl.batchVertices);
             const uint16_t idx[6] = {b,
                                      static_cast<uint16_t>(b + 1),
                                      static_cast<uint16_t>(b + 3),
@@ -587,7 +859,8 @@ void GLRenderer::drawQuads(Texture2D* texture, const Quad* quads, std::size_t co
                                      static_cast<uint16_t>(b + 3)};
             impl.indices.insert(impl.indices.end(), idx, idx + 6);
         }
-        done += chunk;
+        impl.batchVertices += 4;
+        impl.current.triangles += 2;
     }
 }
 
@@ -602,10 +875,19 @@ void GLRenderer::drawTriangles(Texture2D* texture, const Vertex* vertices, std::
     }
     Impl& impl = *impl_;
     GLuint name = impl.textureName(texture);
-    impl.append(name, blend, vertexCount);
-    impl.batchQuadsOnly = false;
-    auto base = static_cast<uint16_t>(impl.vertices.size());
-    impl.vertices.insert(impl.vertices.end(), vertices, vertices + vertexCount);
+    impl.append(name, blend, Coords::Float, vertexCount);
+    // append left the batch in floats, whatever it held before.
+    if (impl.batchQuadsOnly) {
+        impl.indexBatchQuads();
+        impl.batchQuadsOnly = false;
+    }
+    auto base = static_cast<uint16_t>(impl.batchVertices);
+    auto* out = reinterpret_cast<FloatVertex*>(impl.vertexBytes.data()) + impl.batchVertices;
+    for (std::size_t i = 0; i < vertexCount; ++i) {
+        const Vertex& v = vertices[i];
+        out[i] = FloatVertex{v.x, v.y, packColor(v), v.u, v.v};
+    }
+    impl.batchVertices += vertexCount;
     std::size_t whole = indexCount - indexCount % 3;
     for (std::size_t i = 0; i < whole; ++i) {
         uint16_t index = indices[i];
@@ -695,7 +977,8 @@ bool GLRenderer::pushRenderTarget(Texture2D* target, const Rect& worldRect) {
         return false;
     }
     Impl::Saved saved{impl.framebuffer, impl.targetWidth, impl.targetHeight,   impl.viewport,
-                      impl.design,      impl.clips,       impl.writingStencil, {}};
+                      impl.design,      impl.clips,       impl.writingStencil, {},
+                      impl.view()};
     std::memcpy(saved.transform, impl.transform, sizeof impl.transform);
     impl.targets.push_back(std::move(saved));
     impl.framebuffer = data->framebuffer;
@@ -731,6 +1014,8 @@ void GLRenderer::popRenderTarget() {
     impl.clips = std::move(saved.clips);
     impl.writingStencil = saved.writingStencil;
     std::memcpy(impl.transform, saved.transform, sizeof impl.transform);
+    ++impl.transformVersion;
+    impl.setView(saved.view);
     glBindFramebuffer(GL_FRAMEBUFFER, impl.framebuffer);
     impl.applyViewport();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -1,8 +1,15 @@
 // render/gl: the OpenGL ES 2 backend of the Renderer (shaders written at the "#version 100" level, so the
-// same code serves a desktop GL 2.1 context with a small preamble swap). Batches quads and triangles into
-// one streamed vertex/index buffer and issues one draw call per run of the same texture, blend mode and
-// clip state. Stencil clips use one stencil bit per nesting level. Render targets are framebuffer objects
-// with their own depth/stencil buffer.
+// same code serves a desktop GL 2.1 context with a small preamble swap). Batches quads and triangles and
+// issues one draw call per run of the same texture, blend mode and clip state:
+// - vertices go to the GPU packed: position, the colour as four bytes, and texture coordinates as 16-bit
+//   texel numbers when every corner of a quad is a whole texel of a power-of-two texture (exact), floats
+//   otherwise; batches stream through a ring of vertex buffers that are grown, never re-allocated per draw;
+// - a batch of quads draws a range of one static index buffer (two triangles a quad, made once); on desktop
+//   GL it draws GL_QUADS instead; batches with meshes stream their own indices;
+// - program, texture, blend function, buffers, vertex layout and uniforms are set only when they change
+//   (the record is forgotten at each frame's start, as other code may use the context between frames).
+// Stencil clips use one stencil bit per nesting level. Render targets are framebuffer objects with their
+// own depth/stencil buffer.
 //
 // The GL context must be current whenever the renderer is used and when it is destroyed. Textures drawn by
 // a renderer keep their GL names in their device data; the names are freed when the texture goes (at the
