@@ -11,6 +11,7 @@
 #include "scene/Director.h"
 #include "text/Label.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,14 +147,14 @@ TEST_F(CarouselTest, ATapOnAStillListOpensTheMachineAndADragThatEndsMovingOpensN
     EXPECT_NE(carousel()->moveSpeed, 0.f) << "released while moving";
     EXPECT_FALSE(line->isPressed);
     EXPECT_EQ(effectCount("sound/button.mp3"), 1);
-    EXPECT_FALSE(machineRequested(GAME_LINE));
+    EXPECT_FALSE(machineOpened(GAME_LINE));
     coastToRest();
 
     // A tap without movement opens it.
     run.tap(centreOfButton(line));
     step();
     EXPECT_EQ(effectCount("sound/button.mp3"), 2);
-    EXPECT_TRUE(machineRequested(GAME_LINE));
+    EXPECT_TRUE(machineOpened(GAME_LINE));
 }
 
 TEST_F(CarouselTest, ATouchStopsTheCoastingListAndADragShrinksTheButtonsThenTheyWobbleBack) {
@@ -194,12 +195,12 @@ TEST_F(CarouselTest, ATapOnTheBottomBarPressesNoButtonHiddenUnderIt) {
     run.touchUp(Vec2(320, 40));
     step();
     EXPECT_EQ(effectCount("sound/button.mp3"), 0);
-    EXPECT_FALSE(machineRequested(GAME_CAT));
+    EXPECT_FALSE(machineOpened(GAME_CAT));
 
     run.tap(Vec2(320, StartMenuGameButtonLayer::BOTTOM_BOUND + 20.f));
     step();
     EXPECT_EQ(effectCount("sound/button.mp3"), 1);
-    EXPECT_TRUE(machineRequested(GAME_CAT));
+    EXPECT_TRUE(machineOpened(GAME_CAT));
 }
 
 // Every release shakes the buttons; quick taps one after another must not leave the images off their place.
@@ -272,7 +273,7 @@ TEST_F(CarouselTest, ALockedMachineUnrollsItsBannerOnceAndATapMeanwhileDoesNotRe
     EXPECT_EQ(effectCount("sound/tap_fail.mp3"), 1);
     EXPECT_EQ(effectCount("sound/button.mp3"), 0);
     EXPECT_TRUE(happy->isShowingLock);
-    EXPECT_FALSE(machineRequested(GAME_HAPPYSLOT));
+    EXPECT_FALSE(machineOpened(GAME_HAPPYSLOT));
     advance(0.55);
     EXPECT_FLOAT_EQ(happy->spriteUnlockBg->getScaleX(), 1.f);
 
@@ -287,7 +288,7 @@ TEST_F(CarouselTest, ALockedMachineUnrollsItsBannerOnceAndATapMeanwhileDoesNotRe
 
     run.tap(centreOfButton(happy)); // over: the next tap unrolls it again
     EXPECT_TRUE(happy->isShowingLock);
-    EXPECT_FALSE(machineRequested(GAME_HAPPYSLOT));
+    EXPECT_FALSE(machineOpened(GAME_HAPPYSLOT));
 }
 
 TEST_F(CarouselTest, AtTheirLevelsTheMachinesAreOpen) {
@@ -302,6 +303,38 @@ TEST_F(CarouselTest, AtTheirLevelsTheMachinesAreOpen) {
     openLobby();
     EXPECT_TRUE(button(GAME_CAT)->isLocked());
     EXPECT_FALSE(button(GAME_LUCKYSPIN)->isLocked());
+}
+
+// Each machine's button opens that machine, alone in a new scene, and marks it opened.
+TEST_F(CarouselTest, EachMachinesButtonOpensThatMachine) {
+    const struct {
+        KIND_GAME kind;
+        const char* key;
+    } machines[] = {{GAME_LINE, "key_777"},
+                    {GAME_HAPPYSLOT, "key_DailyBonus"},
+                    {GAME_LUCKYSPIN, "key_LuckySpin"},
+                    {GAME_CAT, "key_3Cats"}};
+    Kobal_Sqlite::getInstance()->expLevel = 20;
+    for (const auto& m : machines) {
+        SCOPED_TRACE(m.key);
+        UserDefault::getInstance()->setBoolForKey(m.key, false);
+        scene = Scene::create(); // back from the last machine
+        Director::getInstance()->replaceScene(scene);
+        step();
+        openLobby();
+        GameButton* b = button(m.kind);
+        ASSERT_NE(b, nullptr);
+        // On the part of the button that shows above the bottom bar.
+        const float top = b->getPositionY();
+        const float y = std::min(top - 10.f, std::max(StartMenuGameButtonLayer::BOTTOM_BOUND + 20.f,
+                                                      top - b->getButtonHeight() / 2.f));
+        run.tap(Vec2(320.f, y));
+        step();
+        EXPECT_TRUE(machineOpened(m.kind));
+        EXPECT_TRUE(UserDefault::getInstance()->getBoolForKey(m.key));
+        Scene* running = Director::getInstance()->getRunningScene();
+        EXPECT_EQ(running->getChildren().size(), 1u);
+    }
 }
 
 // Opening a machine from the carousel marks it opened: the next lobby shows no new sign on it.

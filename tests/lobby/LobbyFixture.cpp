@@ -1,5 +1,6 @@
 #include "LobbyFixture.h"
 
+#include "BaseLayer.h"
 #include "GameButton.h"
 #include "Kobal_Sqlite.h"
 #include "NameInputLayer.h"
@@ -24,10 +25,6 @@ namespace {
 
 // 13:00 UTC on 10 March 2026; the tests' zone is UTC.
 constexpr int64_t kNoonAndAnHour = 1773147600;
-
-const char* const kMachineNotYet[] = {
-    "the happy slot is not in the game yet", "the lucky wheel is not in the game yet",
-    "the three-cats game is not in the game yet", "the 777 slot is not in the game yet"};
 
 } // namespace
 
@@ -138,12 +135,13 @@ NameInputLayer* LobbyTest::nameInput() const {
     return nullptr;
 }
 
-bool LobbyTest::machineRequested(KIND_GAME kind) const {
+bool LobbyTest::machineOpened(KIND_GAME kind) const {
     ke::Scene* running = ke::Director::getInstance()->getRunningScene();
-    if (running != scene) {
-        return true;
+    if (running == scene || !running || running->getChildren().empty()) {
+        return false;
     }
-    return kind >= GAME_HAPPYSLOT && kind <= GAME_LINE && log.contains(kMachineNotYet[kind]);
+    auto* screen = dynamic_cast<BaseLayer*>(running->getChildren().front());
+    return screen && screen->gameKind == kind;
 }
 
 } // namespace kt

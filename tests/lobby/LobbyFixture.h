@@ -42,9 +42,8 @@ protected:
     static ke::Vec2 centreOf(ke::Node* node);
     NameInputLayer* nameInput() const;
     int effectCount(const char* file) const { return audio->count("playEffect", file); }
-    // The machine of `kind` was asked for: its screen replaced the lobby, or the lobby said it cannot be
-    // opened yet.
-    bool machineRequested(KIND_GAME kind) const;
+    // The machine of `kind` has replaced the lobby: its screen runs alone in a new scene.
+    bool machineOpened(KIND_GAME kind) const;
 
     ke::RecordingAudioBackend* audio = nullptr;
     RecordingHost* host = nullptr;
