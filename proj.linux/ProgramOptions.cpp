@@ -57,8 +57,9 @@ const char* programUsage() {
             "  --lang zh|en         interface language (default: from the locale)\n"
             "  --resources DIR      the built Resources/ folder (default: found beside the program)\n"
             "  --mute               no sound device\n"
-            "  --open NAME          skip the loading screen and show one piece of the game at once on a\n"
-            "                       plain screen, windowed or headless; NAME is one of:\n") +
+            "  --open NAME          skip the loading screen and show one piece of the game at once (on a\n"
+            "                       plain screen, the lobby or its machine), windowed or headless; NAME is\n"
+            "                       one of:\n") +
         openTargetUsage() +
         "  --stats              at the end print the frames run, main-thread CPU per frame, draw calls\n"
         "                       per frame and peak memory (see the README)\n"
