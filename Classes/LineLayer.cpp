@@ -235,12 +235,11 @@ void LineLayer::onEnterTransitionDidFinish() {
 void LineLayer::onExit() {
     BaseLayer::onExit();
     unschedule(&LineLayer::updateScrollLineLogic);
-    bool running = false;
-    for (const scroll_struct& reel : scrollLines) {
-        running = running || reel.movedDistance < reel.totalDistance;
-    }
-    if (running) {
+    // The rolling sound runs from the spin to the settlement, which comes 0.4 s after the last reel stops:
+    // a screen left in between must not leave it rolling over the next one.
+    if (spinEffectId != 0) {
         SoundManager::stopEffect(spinEffectId);
+        spinEffectId = 0;
     }
     SoundManager::stopMusic();
 }
@@ -672,6 +671,7 @@ void LineLayer::scrollMoveOverInAutoTime() {
 
 void LineLayer::scrollMoveOver() {
     SoundManager::stopEffect(spinEffectId);
+    spinEffectId = 0;
     ke::log("scrollMoveOver");
     if (winMoney > 0) {
         creditMoney(winMoney);

@@ -552,22 +552,39 @@ TEST_F(LinePlayTest, TheSpinButtonPullsTheLeverAndSpinsOnRelease) {
 }
 
 // Leaving in the middle of a spin (the title bar's way back does not wait): the stake stays taken, the
-// win is never paid, the rolling sound stops.
+// win is never paid, the rolling sound stops, whether the reels are still turning or have just stopped
+// and the settlement is 0.4 s away.
 TEST_F(LinePlayTest, LeavingMidSpinForfeitsItsWin) {
-    openLine(10000);
-    force(kMiddleSevens);
-    tapButton("button_spin");
-    ASSERT_EQ(line->winMoney, 10000);
-    advance(3.0);
-    ke::Scene* next = ke::Scene::create();
-    ke::Director::getInstance()->replaceScene(next);
-    step();
-    line = nullptr;
-    EXPECT_EQ(audio->count("stopEffect"), 1);
-    EXPECT_EQ(audio->count("stopMusic"), 1);
-    advance(10.0);
-    EXPECT_EQ(stored().money, 10000 - 500);
-    EXPECT_EQ(Kobal_Sqlite::getInstance()->money, 10000 - 500);
+    struct Case {
+        const char* when;
+        bool reelsStopped;
+    };
+    for (const Case& c : {Case{"reels turning", false}, Case{"in the pause after the reels", true}}) {
+        SCOPED_TRACE(c.when);
+        openLine(10000);
+        force(kMiddleSevens);
+        tapButton("button_spin");
+        ASSERT_EQ(line->winMoney, 10000);
+        if (c.reelsStopped) {
+            runUntilReelsStop();
+            step(6);
+            ASSERT_EQ(log.countExact("scrollMoveOver"), 0);
+        } else {
+            advance(3.0);
+        }
+        audio->clear();
+        ke::Director::getInstance()->replaceScene(ke::Scene::create());
+        step();
+        line = nullptr;
+        EXPECT_EQ(audio->count("stopEffect"), 1) << "the rolling sound";
+        EXPECT_EQ(audio->count("stopMusic"), 1);
+        advance(10.0);
+        EXPECT_EQ(stored().money, 10000 - 500);
+        EXPECT_EQ(Kobal_Sqlite::getInstance()->money, 10000 - 500);
+        EXPECT_EQ(log.countExact("scrollMoveOver"), 0) << "nothing of the spin runs on";
+        scene = ke::Director::getInstance()->getRunningScene();
+        log.clear();
+    }
 }
 
 TEST_F(LinePlayTest, TheCatchUpRuleSeesTheVisitsTotalsAndFreeSpinsAddNoStake) {
