@@ -99,7 +99,10 @@ uint32_t RandomCreator::readEntropy() {
         const char* failure = "cannot be opened";
         try {
             if (!d.device) {
-                d.device = std::make_unique<std::random_device>(d.token);
+                // The library's own default device where the token asks for it: some standard libraries
+                // know no token at all, not even "default".
+                d.device = d.token == "default" ? std::make_unique<std::random_device>()
+                                                : std::make_unique<std::random_device>(d.token);
             }
             failure = "cannot be read";
             return static_cast<uint32_t>((*d.device)());

@@ -33,7 +33,8 @@ public:
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Any level and tag.
 void logAt(LogLevel level, const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void logAtV(LogLevel level, const char* tag, const char* format, va_list args);
+void logAtV(LogLevel level, const char* tag, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 
 // Engine-internal helpers.
 #define KE_LOG_DEBUG(...) ::ke::logAt(::ke::LogLevel::Debug, "engine", __VA_ARGS__)

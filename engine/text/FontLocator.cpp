@@ -1,10 +1,13 @@
-// text: font files by family, through fontconfig.
+// text: font files by family: through fontconfig on the desktop, from a fixed map of bundled files in a
+// web page (which has no font configuration to ask).
 #include "text/FontLocator.h"
 
 #include "base/Log.h"
 #include "io/FileUtils.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +27,47 @@ std::string lower(std::string s) {
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+#if defined(__EMSCRIPTEN__)
+
+// The fonts the page ships with its content (what fontconfig finds on a Debian desktop with the game's
+// packages), by family. The first one covers Chinese and English and is the fallback.
+struct BundledFont {
+    const char* family;
+    const char* file;
+    int faceIndex;
+};
+constexpr BundledFont kBundledFonts[] = {
+    {"WenQuanYi Micro Hei", "system-fonts/wqy-microhei.ttc", 0},
+    {"WenQuanYi Micro Hei Mono", "system-fonts/wqy-microhei.ttc", 1},
+    {"DejaVu Sans", "system-fonts/DejaVuSans.ttf", 0},
+};
+
+bool bundled(const BundledFont& font, FontFile& out) {
+    out.path = FileUtils::getInstance()->fullPathForFilename(font.file);
+    out.faceIndex = font.faceIndex;
+    out.family = font.family;
+    if (out.path.empty()) {
+        KE_LOG_ERROR("fonts: the bundled font %s is missing", font.file);
+        return false;
+    }
+    return true;
+}
+
+bool systemFallback(FontFile& out) {
+    return bundled(kBundledFonts[0], out);
+}
+
+bool systemFamily(const std::string& family, FontFile& out) {
+    for (const BundledFont& font : kBundledFonts) {
+        if (lower(family) == lower(font.family)) {
+            return bundled(font, out);
+        }
+    }
+    return false;
+}
+
+#else
 
 FcConfig* config() {
     static FcConfig* cfg = [] {
@@ -77,18 +121,41 @@ bool match(FcPattern* pattern, FontFile& out, std::vector<std::string>* families
     return ok;
 }
 
+bool systemFallback(FontFile& out) {
+    FcPattern* pattern = FcPatternCreate();
+    FcLangSet* langs = FcLangSetCreate();
+    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcPatternAddLangSet(pattern, FC_LANG, langs);
+    FcLangSetDestroy(langs);
+    return match(pattern, out);
+}
+
+bool systemFamily(const std::string& family, FontFile& out) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    // fontconfig always answers with something: only a file of the family asked for counts.
+    std::vector<std::string> families;
+    bool same = false;
+    if (match(pattern, out, &families)) {
+        for (const std::string& candidate : families) {
+            same = same || lower(candidate) == lower(family);
+        }
+    }
+    if (!same) {
+        out = FontFile();
+    }
+    return same;
+}
+
+#endif
+
 } // namespace
 
 FontFile FontLocator::fallback() {
     static const FontFile cached = [] {
         FontFile f;
-        FcPattern* pattern = FcPatternCreate();
-        FcLangSet* langs = FcLangSetCreate();
-        FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("zh-cn"));
-        FcPatternAddLangSet(pattern, FC_LANG, langs);
-        FcLangSetDestroy(langs);
-        if (!match(pattern, f)) {
-            KE_LOG_ERROR("fonts: fontconfig found no font for lang zh-cn; system-font labels stay empty");
+        if (!systemFallback(f)) {
+            KE_LOG_ERROR("fonts: found no font for lang zh-cn; system-font labels stay empty");
         }
         f.fallback = true;
         return f;
@@ -110,20 +177,8 @@ FontFile FontLocator::find(const std::string& family) {
         if (f.path.empty()) {
             KE_LOG_WARN("fonts: font file %s not found; using the fallback font", family.c_str());
         }
-    } else if (!family.empty()) {
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        // fontconfig always answers with something: only a file of the family asked for counts.
-        std::vector<std::string> families;
-        bool same = false;
-        if (match(pattern, f, &families)) {
-            for (const std::string& candidate : families) {
-                same = same || lower(candidate) == lower(family);
-            }
-        }
-        if (!same) {
-            f = FontFile();
-        }
+    } else if (!family.empty() && !systemFamily(family, f)) {
+        f = FontFile();
     }
     if (f.path.empty()) {
         f = fallback();

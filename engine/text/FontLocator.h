@@ -1,4 +1,5 @@
-// text: finding font files for a family name with fontconfig.
+// text: finding font files for a family name: with fontconfig on the desktop, from a fixed map of bundled
+// files in a web page.
 //
 // A family fontconfig knows gives its own file. A family it does not know (the game asks for "Arail") falls
 // back to a font covering Chinese and English: fontconfig's best match for lang zh-cn. A family that names

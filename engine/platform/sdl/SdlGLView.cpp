@@ -56,6 +56,14 @@ bool SdlGLView::initVideo(std::string& whyNot) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         return true;
     }
+#if defined(__EMSCRIPTEN__)
+    // In a web page the page's canvas is the display.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        whyNot = std::string("no video in this page: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+#endif
     if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); asked && *asked) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             whyNot = std::string("no video with SDL_VIDEODRIVER=") + asked + ": " + SDL_GetError();

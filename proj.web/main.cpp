@@ -1,0 +1,209 @@
+// kobal-slots in a web page: the same game and engine as the desktop program, in the page's canvas.
+//
+// The content is the data file the page downloads (mounted at /Resources); the save lives in /kobal-data,
+// kept in the browser's IndexedDB (WebStorage). The host is the desktop stand-in with the page's answers:
+// the language from the address (?lang=zh or ?lang=en) or else navigator.language, the network from
+// navigator.onLine, a purchase confirmed with the page's confirm dialog, the advertisement stand-in drawn
+// over the game. ?mute=1 plays no sound; ?clock=steps runs the game on a stepped clock (kobal_web_advance).
+//
+// For the page and its tests the program exports a few read-only looks at the game: the scene tree as JSON,
+// the centre of a named node on the canvas, the player's name and wallet, and frame times.
+#include "DesktopHost.h"
+#include "DesktopOverlay.h"
+#include "Kobal_Sqlite.h"
+#include "SceneQuery.h"
+#include "StartEntry.h"
+#include "ThirdPartyManager.h"
+#include "audio/AudioPlayer.h"
+#include "audio/SdlMixerAudioBackend.h"
+#include "base/Log.h"
+#include "io/FileUtils.h"
+#include "platform/Application.h"
+#include "platform/GLView.h"
+#include "platform/web/WebRunner.h"
+#include "platform/web/WebStorage.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kResources = "/Resources";
+constexpr const char* kDataDir = "/kobal-data";
+
+} // namespace
+
+// The page's side (page.js).
+extern "C" {
+char* kobal_page_language(); // malloc'd: ?lang=... first, then navigator.language
+int kobal_page_muted();
+int kobal_page_stepped(); // ?clock=steps
+int kobal_page_online();
+int kobal_page_confirm_purchase(const char* product);
+void kobal_page_mark(const char* name);
+void kobal_page_screen(const char* type);
+void kobal_page_event(const char* name); // calls Module[name]() when the page has it
+}
+
+namespace {
+
+std::unique_ptr<ke::WebRunner> runner;
+std::vector<double> frameTimes;
+std::string lastScreen;
+std::string answer; // the text the last exported look returned
+
+// The screen the running scene shows: its first child (the loading screen, the lobby, a machine).
+std::string runningScreen() {
+    ke::Scene* scene = ke::Director::getInstance()->getRunningScene();
+    if (!scene || scene->getChildren().empty()) {
+        return "";
+    }
+    return scene->getChildren().front()->getTypeName();
+}
+
+void afterFrame(double ms) {
+    if (frameTimes.size() < 100000) {
+        frameTimes.push_back(ms);
+    }
+    if (runner->frames() == 1) {
+        kobal_page_mark("kobal-first-frame");
+    }
+    std::string screen = runningScreen();
+    if (screen != lastScreen) {
+        lastScreen = screen;
+        kobal_page_screen(screen.c_str());
+    }
+}
+
+void setUpHost() {
+    DesktopHost* host = DesktopHost::install();
+    if (char* lang = kobal_page_language()) {
+        host->setLanguage(lang);
+        std::free(lang);
+    }
+    DesktopOverlay::install(*host); // the advertisement stand-in is drawn over the game
+    host->setPurchaseConfirm([](const std::string& product, std::function<void(bool)> answerIt) {
+        answerIt(kobal_page_confirm_purchase(product.c_str()) != 0);
+    });
+    // The network is the page's own answer, read each time the game asks.
+    if (auto* registry = dynamic_cast<ke::HostRegistry*>(ke::Host::getEnvironment())) {
+        registry->installStaticBooleanMethod(ThirdPartyManager::HOST_ACTIVITY_CLASS, "isNetOk", "()Z",
+                                             [](const ke::HostArgs&) { return kobal_page_online() != 0; });
+    }
+}
+
+void startGame(bool /*storageLoaded*/) {
+    if (!kobal_page_muted()) {
+        ke::AudioPlayer::setBackend(std::make_unique<ke::SdlMixerAudioBackend>());
+    }
+    kobal_app_init(nullptr, nullptr);
+    ke::Application* app = ke::Application::getInstance();
+    runner = std::make_unique<ke::WebRunner>();
+    runner->setFrameObserver(afterFrame);
+    runner->setStepped(kobal_page_stepped() != 0);
+    if (!app || !runner->start(*app)) {
+        ke::logAt(ke::LogLevel::Error, "web", "the game did not start");
+        kobal_page_event("onGameFailed");
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+// The running scene's tree as JSON (see SceneQuery::dumpJson); "null" with no scene.
+EMSCRIPTEN_KEEPALIVE const char* kobal_web_scene_json() {
+    ke::Scene* scene = ke::Director::getInstance()->getRunningScene();
+    answer = scene ? SceneQuery::dumpJson(scene) : "null";
+    return answer.c_str();
+}
+
+// Where to touch a node: the centre of the topmost visible node with that name path, as fractions of the
+// canvas from its top-left corner ("[x, y]"), or "null" when none is shown.
+EMSCRIPTEN_KEEPALIVE const char* kobal_web_node_point(const char* path) {
+    ke::Scene* scene = ke::Director::getInstance()->getRunningScene();
+    ke::Node* node = scene && path ? SceneQuery::findTopmostVisible(scene, path) : nullptr;
+    ke::GLView* view = ke::Director::getInstance()->getOpenGLView();
+    if (!node || !view) {
+        answer = "null";
+        return answer.c_str();
+    }
+    ke::Vec2 p = SceneQuery::worldCentre(node);
+    ke::Size design = view->getDesignResolutionSize();
+    char text[96];
+    std::snprintf(text, sizeof text, "[%.6f, %.6f]", static_cast<double>(p.x / design.width),
+                  static_cast<double>(1.f - p.y / design.height));
+    answer = text;
+    return answer.c_str();
+}
+
+// With ?clock=steps: lets `seconds` of game time pass in whole frames and draws the last one (false when
+// the page runs on the real clock, or for a bad time). The desktop's `wait` step, for equal pictures.
+EMSCRIPTEN_KEEPALIVE int kobal_web_advance(double seconds) {
+    return runner && runner->advance(seconds) ? 1 : 0;
+}
+
+// The player's record as the game holds it: {"name": ..., "money": ..., "level": ...}.
+EMSCRIPTEN_KEEPALIVE const char* kobal_web_record() {
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    std::string name = record->name ? record->name : "";
+    std::string escaped;
+    for (char c : name) {
+        if (c == '"' || c == '\\') {
+            escaped += '\\';
+            escaped += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", c);
+            escaped += code;
+        } else {
+            escaped += c;
+        }
+    }
+    answer = "{\"name\": \"" + escaped + "\", \"money\": " + std::to_string(record->money) +
+             ", \"level\": " + std::to_string(record->expLevel) +
+             ", \"syncs\": " + std::to_string(ke::WebStorage::completedSyncs()) +
+             ", \"syncPending\": " + (ke::WebStorage::syncPending() ? "true" : "false") + "}";
+    return answer.c_str();
+}
+
+// Main-thread time per frame since the last reset: {"frames", "median", "p95", "max"} in milliseconds.
+EMSCRIPTEN_KEEPALIVE const char* kobal_web_frame_stats(int reset) {
+    std::vector<double> sorted = frameTimes;
+    std::sort(sorted.begin(), sorted.end());
+    auto rank = [&sorted](double q) {
+        if (sorted.empty()) {
+            return 0.0;
+        }
+        size_t i = static_cast<size_t>(q * static_cast<double>(sorted.size()) + 0.999999);
+        return sorted[std::min(sorted.size(), std::max<size_t>(1, i)) - 1];
+    };
+    char text[160];
+    std::snprintf(text, sizeof text, "{\"frames\": %zu, \"median\": %.4f, \"p95\": %.4f, \"max\": %.4f}",
+                  sorted.size(), rank(0.5), rank(0.95), sorted.empty() ? 0.0 : sorted.back());
+    if (reset) {
+        frameTimes.clear();
+    }
+    answer = text;
+    return answer.c_str();
+}
+
+} // extern "C"
+
+int main() {
+    ke::FileUtils* files = ke::FileUtils::getInstance();
+    files->setSearchPaths({kResources});
+    files->setWritablePath(kDataDir);
+    setUpHost();
+    // The game starts once the browser has handed back the save of the last visit.
+    ke::WebStorage::mount(kDataDir, startGame);
+    return 0; // the page keeps running: the frame loop starts when the save is loaded
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The game in a web page, in one command: installs what is missing (Debian 12), builds the WebAssembly
+# libraries when they are missing (scripts/build-web-deps.sh), the desktop build's content, and the web
+# game, prints the sizes of what the page downloads, then serves it on 127.0.0.1 and prints the address.
+#
+#   scripts/web.sh                 # serves on port 8080
+#   scripts/web.sh --port 9000
+#   scripts/web.sh --no-serve      # builds only
+#
+# Build folders: build/ (desktop, for the content; KOBAL_BUILD_DIR), build-web/ (KOBAL_WEB_BUILD_DIR),
+# build-webdeps/ (the libraries; KOBAL_WEBDEPS_DIR).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+native="${KOBAL_BUILD_DIR:-$root/build}"
+web="${KOBAL_WEB_BUILD_DIR:-$root/build-web}"
+port=8080
+serve=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --port) port="$2"; shift 2 ;;
+        --no-serve) serve=0; shift ;;
+        *) echo "web.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+case "$native" in /*) ;; *) native="$PWD/$native" ;; esac
+case "$web" in /*) ;; *) web="$PWD/$web" ;; esac
+jobs="${KOBAL_JOBS:-$(nproc)}"
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+
+"$root/scripts/install-deps.sh"
+prefix="$(KOBAL_JOBS="$jobs" "$root/scripts/build-web-deps.sh" | tail -n1)"
+
+# The content is made by the desktop tools; the desktop program takes the screenshots the browser tests
+# compare with.
+cmake -S "$root" -B "$native" >/dev/null
+cmake --build "$native" -j "$jobs" --target resources kobal-slots
+
+emcmake cmake -S "$root" -B "$web" -DCMAKE_BUILD_TYPE=Release -DKOBAL_WEB_PREFIX="$prefix" \
+    -DKOBAL_WEB_NATIVE_BUILD="$native" >/dev/null
+cmake --build "$web" -j "$jobs" --target kobal-slots-web
+
+echo "web.sh: what the page downloads (raw, gzip -9):"
+for f in "$web"/web/kobal-slots.{html,js,wasm,data}; do
+    printf '  %-18s %10d bytes  %10d bytes\n' "$(basename "$f")" "$(stat -c %s "$f")" "$(gzip -9c "$f" | wc -c)"
+done
+
+if [ "$serve" = 1 ]; then
+    echo "web.sh: open the address below in a browser; Ctrl-C stops the server."
+    exec node "$root/tests/web/serve.mjs" "$web/web" "$port"
+fi

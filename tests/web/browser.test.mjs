@@ -1,0 +1,171 @@
+// The game's web page in Debian's Chromium (WebGL 1 on SwiftShader): loading, the save in IndexedDB, the
+// pictures against the desktop program's, input on the canvas, the page's visibility.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import {
+  OUT_DIR, STEP_TIMEOUT, canvasPicture, comparePictures, consoleErrors, findNodes, frames, logged, nativeShot,
+  newPlayer, openGame, scene, screens, startBrowser, waitForSaved, waitForScreen,
+} from './harness.mjs';
+
+let env;
+before(async () => { env = await startBrowser(); });
+after(async () => { if (env) await env.close(); });
+
+function percentText(tree) {
+  const labels = findNodes(tree, 'label_percent');
+  assert.equal(labels.length, 1, 'the loading screen has one label_percent');
+  return labels[0].text;
+}
+
+const FIRST_START = /file directory is no exist/;
+const LATER_START = /sql failed ,reason is table kobal_slotmachine_table already exists/;
+
+describe('loading', () => {
+  test('the page downloads its data with a progress bar, then the loading screen runs to 100 %', async () => {
+    const context = await newPlayer(env);
+    try {
+      const page = await openGame(context, env.url, 'lang=en&mute=1');
+      // The page's bar followed the data file to its end, and is hidden once the game draws.
+      assert.equal(await page.evaluate(() => Module.downloadProgress), 1);
+      assert.equal(await page.locator('#loading').isVisible(), false);
+      await waitForScreen(page, 'LoadingLayer');
+      await page.waitForFunction(() => {
+        const tree = JSON.parse(Module.ccall('kobal_web_scene_json', 'string', [], []));
+        const find = (n) => n && (n.name === 'label_percent' ? n : (n.children || []).map(find).find(Boolean));
+        const label = find(tree);
+        return label && label.text === '100%';
+      }, null, { timeout: STEP_TIMEOUT });
+      assert.equal((await screens(page))[0], 'LoadingLayer', 'the loading screen is the first screen');
+      assert.ok(logged(page, /LocalizationReader en/), 'English was asked for in the address');
+      assert.deepEqual(consoleErrors(page), []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the language follows the browser when the address names none', async () => {
+    const context = await newPlayer(env, { locale: 'zh-CN' });
+    try {
+      const page = await openGame(context, env.url, 'mute=1');
+      assert.equal(await page.evaluate(() => navigator.language), 'zh-CN');
+      await waitForScreen(page, 'LoadingLayer');
+      assert.ok(logged(page, /LocalizationReader (ch|zh)/i), page.kobal.lines.join('\n'));
+      assert.deepEqual(consoleErrors(page), []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('the save in the browser', () => {
+  test('a reload and a new tab find the save of the first visit; a new profile starts afresh', async () => {
+    const context = await newPlayer(env);
+    try {
+      const first = await openGame(context, env.url, 'lang=en&mute=1');
+      await waitForSaved(first);
+      assert.ok(logged(first, FIRST_START), 'the first visit makes the save');
+      assert.ok(!logged(first, LATER_START));
+
+      await first.reload();
+      first.kobal.lines = [];
+      await first.waitForFunction(() => performance.getEntriesByName('kobal-first-frame').length > 0);
+      await waitForScreen(first, 'LoadingLayer');
+      assert.ok(logged(first, LATER_START), 'after a reload the save is there');
+      assert.ok(!logged(first, FIRST_START));
+      assert.deepEqual(consoleErrors(first), []);
+      await first.close();
+
+      const tab = await openGame(context, env.url, 'lang=en&mute=1');
+      await waitForScreen(tab, 'LoadingLayer');
+      assert.ok(logged(tab, LATER_START), 'a tab opened after the first was closed finds the save');
+      assert.deepEqual(consoleErrors(tab), []);
+    } finally {
+      await context.close();
+    }
+
+    const stranger = await newPlayer(env);
+    try {
+      const page = await openGame(stranger, env.url, 'lang=en&mute=1');
+      await waitForScreen(page, 'LoadingLayer');
+      assert.ok(logged(page, FIRST_START), 'another browser profile has no save');
+    } finally {
+      await stranger.close();
+    }
+  });
+});
+
+describe('the page as the app', () => {
+  test('a hidden page is the app in the background: the loading screen stops, and goes on when shown', async () => {
+    const context = await newPlayer(env);
+    try {
+      const page = await openGame(context, env.url, 'lang=en&mute=1');
+      await page.waitForFunction(() => {
+        const tree = JSON.parse(Module.ccall('kobal_web_scene_json', 'string', [], []));
+        const find = (n) => n && (n.name === 'label_percent' ? n : (n.children || []).map(find).find(Boolean));
+        const label = find(tree);
+        return label && /^[1-9]\d?%$/.test(label.text);
+      }, null, { timeout: STEP_TIMEOUT });
+      const setHidden = (hidden) => page.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+      await setHidden(true);
+      const frozen = percentText(await scene(page));
+      await frames(page, 30); // half a second of the page's frames
+      assert.equal(percentText(await scene(page)), frozen, 'nothing moves in the background');
+      await setHidden(false);
+      await page.waitForFunction((before) => {
+        const tree = JSON.parse(Module.ccall('kobal_web_scene_json', 'string', [], []));
+        const find = (n) => n && (n.name === 'label_percent' ? n : (n.children || []).map(find).find(Boolean));
+        return find(tree).text !== before;
+      }, frozen, { timeout: STEP_TIMEOUT });
+      assert.ok(logged(page, /进入游戏 ==================/), 'coming back is logged as the foreground');
+      assert.deepEqual(consoleErrors(page), []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('pictures', () => {
+  for (const lang of ['en', 'zh']) {
+    test(`the loading screen at 2.25 s looks as on the desktop (${lang})`, async () => {
+      const context = await newPlayer(env);
+      try {
+        const page = await openGame(context, env.url, `lang=${lang}&mute=1&clock=steps`);
+        assert.equal(await page.evaluate(() => Module.ccall('kobal_web_advance', 'number', ['number'], [2.25])), 1);
+        await frames(page, 2);
+        const web = await canvasPicture(page);
+        await writeFile(join(OUT_DIR, `loading-${lang}-web.png`), web.png);
+        assert.equal(percentText(await scene(page)), '50%', 'the stepped clock is at 2.25 s');
+        const desktop = await nativeShot(lang, ['wait 2.25'], `loading-${lang}`);
+        const result = await comparePictures(web.picture, desktop, `loading-${lang}`);
+        assert.ok(!result.sizeMismatch, result.sizeMismatch);
+        assert.ok(result.differing < 0.005 && result.mean < 1.5,
+          `${(100 * result.differing).toFixed(2)} % of the pixels differ, mean difference ${result.mean.toFixed(2)}`);
+        assert.deepEqual(consoleErrors(page), []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('the comparison sees a different picture', async () => {
+    // The check above must be able to fail: the loading screen a second later is another picture.
+    const context = await newPlayer(env);
+    try {
+      const page = await openGame(context, env.url, 'lang=en&mute=1&clock=steps');
+      await page.evaluate(() => Module.ccall('kobal_web_advance', 'number', ['number'], [2.25]));
+      await frames(page, 2);
+      const web = await canvasPicture(page);
+      const desktop = await nativeShot('en', ['wait 3.5'], 'loading-later');
+      const result = await comparePictures(web.picture, desktop, 'loading-later');
+      assert.ok(result.differing >= 0.001, `only ${(100 * result.differing).toFixed(3)} % differ`);
+    } finally {
+      await context.close();
+    }
+  });
+});
