@@ -5,13 +5,18 @@ import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  OUT_DIR, STEP_TIMEOUT, canvasPicture, comparePictures, consoleErrors, findNodes, frames, logged, nativeShot,
-  newPlayer, openGame, scene, screens, startBrowser, waitForSaved, waitForScreen,
+  OUT_DIR, STEP_TIMEOUT, canvasPicture, clickNode, comparePictures, consoleErrors, findNodes, frames, logged,
+  nativeShot, newPlayer, nodePoint, openGame, record, scene, screens, startBrowser, waitForNode, waitForSaved,
+  waitForScreen,
 } from './harness.mjs';
 
 let env;
 before(async () => { env = await startBrowser(); });
 after(async () => { if (env) await env.close(); });
+
+function hasType(tree, type) {
+  return tree.type === type || (tree.children || []).some((child) => hasType(child, type));
+}
 
 function percentText(tree) {
   const labels = findNodes(tree, 'label_percent');
@@ -96,6 +101,104 @@ describe('the save in the browser', () => {
   });
 });
 
+// The lobby's first-run guide: three guide texts moved on by the arrow, the name typed into the field, OK,
+// the last guide text and its arrow. `tap` touches a node (a mouse click unless told otherwise).
+async function firstRun(page, name, tap = (path) => clickNode(page, path)) {
+  await waitForScreen(page, 'StartMenuLayer');
+  for (let i = 0; i < 3; i += 1) {
+    await waitForNode(page, 'sprite_next');
+    await tap('sprite_next');
+  }
+  await waitForNode(page, 'input_name');
+  // Typed as a player types, with a slip mended by Backspace.
+  await page.keyboard.type(`${name.slice(0, -1)}x`);
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(name.slice(-1));
+  await page.waitForFunction((typed) => {
+    const tree = JSON.parse(Module.ccall('kobal_web_scene_json', 'string', [], []));
+    const find = (n) => n && (n.name === 'input_name' ? n : (n.children || []).map(find).find(Boolean));
+    const field = find(tree);
+    return field && field.text === typed;
+  }, name, { timeout: STEP_TIMEOUT });
+  await tap('button_ok');
+  await page.waitForFunction((n) => JSON.parse(Module.ccall('kobal_web_record', 'string', [], [])).name === n,
+    name, { timeout: STEP_TIMEOUT });
+  await waitForNode(page, 'sprite_next');
+  await tap('sprite_next');
+  await page.waitForFunction(() => !Module.ccall('kobal_web_scene_json', 'string', [], []).includes('"NameInputLayer"'),
+    null, { timeout: STEP_TIMEOUT });
+}
+
+describe('the first run', () => {
+  test('the guide and a typed name by clicks on the canvas; a reload and a new tab keep name and wallet', async () => {
+    const context = await newPlayer(env);
+    try {
+      const page = await openGame(context, env.url, 'lang=en&mute=1');
+      const t0 = Date.now();
+      await waitForScreen(page, 'StartMenuLayer');
+      assert.ok(Date.now() - t0 < 30_000, 'the lobby follows the loading screen');
+      assert.equal((await record(page)).name, 'kobal_default_name');
+      await firstRun(page, 'Alice');
+      const played = await record(page);
+      assert.equal(played.name, 'Alice');
+      await waitForSaved(page);
+      assert.deepEqual(consoleErrors(page), []);
+
+      await page.reload();
+      await page.waitForFunction(() => performance.getEntriesByName('kobal-first-frame').length > 0);
+      await waitForScreen(page, 'StartMenuLayer');
+      await frames(page, 10);
+      assert.ok(!hasType(await scene(page), 'NameInputLayer'), 'a named player sees no guide again');
+      const reloaded = await record(page);
+      assert.equal(reloaded.name, 'Alice');
+      assert.equal(reloaded.money, played.money);
+      await page.close();
+
+      const tab = await openGame(context, env.url, 'lang=en&mute=1');
+      await waitForScreen(tab, 'StartMenuLayer');
+      assert.equal((await record(tab)).name, 'Alice', 'a closed tab loses nothing');
+      assert.deepEqual(consoleErrors(tab), []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a touch screen\'s finger moves the guide on', async () => {
+    const context = await newPlayer(env, { hasTouch: true, isMobile: true });
+    try {
+      const page = await openGame(context, env.url, 'lang=zh&mute=1');
+      await firstRun(page, 'Bo', async (path) => {
+        await waitForNode(page, path);
+        const at = await nodePoint(page, path);
+        await page.touchscreen.tap(at.x, at.y);
+        await frames(page, 4);
+      });
+      assert.equal((await record(page)).name, 'Bo');
+      assert.deepEqual(consoleErrors(page), []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('Escape in the lobby is the back key: the game saves and ends, and the page says so', async () => {
+    const context = await newPlayer(env);
+    try {
+      const page = await openGame(context, env.url, 'lang=en&mute=1');
+      await firstRun(page, 'Carol');
+      await page.keyboard.press('Escape');
+      await page.locator('#message').waitFor({ state: 'visible', timeout: STEP_TIMEOUT });
+      assert.match(await page.locator('#message').textContent(), /The game has ended/);
+      await waitForSaved(page);
+      await page.reload();
+      await waitForScreen(page, 'StartMenuLayer');
+      assert.equal((await record(page)).name, 'Carol');
+      assert.deepEqual(consoleErrors(page), []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('the page as the app', () => {
   test('a hidden page is the app in the background: the loading screen stops, and goes on when shown', async () => {
     const context = await newPlayer(env);
@@ -131,26 +234,36 @@ describe('the page as the app', () => {
 });
 
 describe('pictures', () => {
-  for (const lang of ['en', 'zh']) {
-    test(`the loading screen at 2.25 s looks as on the desktop (${lang})`, async () => {
-      const context = await newPlayer(env);
-      try {
-        const page = await openGame(context, env.url, `lang=${lang}&mute=1&clock=steps`);
-        assert.equal(await page.evaluate(() => Module.ccall('kobal_web_advance', 'number', ['number'], [2.25])), 1);
-        await frames(page, 2);
-        const web = await canvasPicture(page);
-        await writeFile(join(OUT_DIR, `loading-${lang}-web.png`), web.png);
-        assert.equal(percentText(await scene(page)), '50%', 'the stepped clock is at 2.25 s');
-        const desktop = await nativeShot(lang, ['wait 2.25'], `loading-${lang}`);
-        const result = await comparePictures(web.picture, desktop, `loading-${lang}`);
-        assert.ok(!result.sizeMismatch, result.sizeMismatch);
-        assert.ok(result.differing < 0.005 && result.mean < 1.5,
-          `${(100 * result.differing).toFixed(2)} % of the pixels differ, mean difference ${result.mean.toFixed(2)}`);
-        assert.deepEqual(consoleErrors(page), []);
-      } finally {
-        await context.close();
-      }
-    });
+  // The same moments on the page's stepped clock and on the desktop's virtual clock: the loading screen
+  // half way, and the lobby of a new player with the first-run guide open over it.
+  const moments = [
+    { name: 'loading', seconds: 2.25, check: (tree) => assert.equal(percentText(tree), '50%') },
+    { name: 'lobby', seconds: 6, check: (tree) => assert.equal(findNodes(tree, 'input_name').length, 1) },
+  ];
+  for (const moment of moments) {
+    for (const lang of ['en', 'zh']) {
+      test(`the ${moment.name} at ${moment.seconds} s looks as on the desktop (${lang})`, async () => {
+        const context = await newPlayer(env);
+        try {
+          const page = await openGame(context, env.url, `lang=${lang}&mute=1&clock=steps`);
+          assert.equal(await page.evaluate((t) => Module.ccall('kobal_web_advance', 'number', ['number'], [t]),
+            moment.seconds), 1);
+          await frames(page, 2);
+          const web = await canvasPicture(page);
+          const name = `${moment.name}-${lang}`;
+          await writeFile(join(OUT_DIR, `${name}-web.png`), web.png);
+          moment.check(await scene(page));
+          const desktop = await nativeShot(lang, [`wait ${moment.seconds}`], name);
+          const result = await comparePictures(web.picture, desktop, name);
+          assert.ok(!result.sizeMismatch, result.sizeMismatch);
+          assert.ok(result.differing < 0.005 && result.mean < 1.5,
+            `${(100 * result.differing).toFixed(2)} % of the pixels differ, mean difference ${result.mean.toFixed(2)}`);
+          assert.deepEqual(consoleErrors(page), []);
+        } finally {
+          await context.close();
+        }
+      });
+    }
   }
 
   test('the comparison sees a different picture', async () => {
