@@ -22,6 +22,7 @@
 //                          drawing that frame, and the frames stepped on the way.
 //   BM_LineMidSpin[Logic]  the 777 slot with its three reels running blurred.
 //   BM_LineWin[Logic]      the 777 slot presenting a win: sign, flashing lines, lamp.
+//   BM_HappySpin[Logic]    the happy slot with its digit reels turning, spin after spin.
 //
 // Counters: per-frame main-thread CPU time (CLOCK_THREAD_CPUTIME_ID) as median, 95th percentile and
 // maximum over the measured frames (cpu_*_ms; the benchmark's own "CPU" column is their mean), draw calls
@@ -32,6 +33,7 @@
 #include "DesktopHost.h"
 #include "ExpProgressBar.h"
 #include "GameApplication.h"
+#include "HappySlotLayer.h"
 #include "Kobal_Sqlite.h"
 #include "LineLayer.h"
 #include "LoadingLayer.h"
@@ -338,6 +340,51 @@ struct LineWinFrame : LineFrame {
     LineWinFrame() : LineFrame(Phase::Win) {}
 };
 
+// The happy slot with its reels turning, on the game's own draws from a fixed generator: between measured
+// frames (prepare) a new spin starts as soon as the last one has paid, so every measured frame has at least
+// one reel running; prizes come with their lamp and pop-ups as they fall.
+class HappySpinFrame {
+public:
+    HappySpinFrame() {
+        RandomCreator::setThreadDrawSource(&HappySpinFrame::draw, this);
+        Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+        record->money = 2000000000;
+        record->expLevel = 5;
+        record->currentExp = 0;
+        record->isDailyBonusUsed = true;
+        happy_ = HappySlotLayer::create();
+        ke::Scene* scene = ke::Scene::create();
+        scene->addChild(happy_);
+        ke::Director::getInstance()->runWithScene(scene);
+    }
+    ~HappySpinFrame() { RandomCreator::setThreadDrawSource(nullptr, nullptr); }
+    HappySpinFrame(const HappySpinFrame&) = delete;
+    HappySpinFrame& operator=(const HappySpinFrame&) = delete;
+
+    void prepare() {
+        if (!happy_->isSpinning()) {
+            happy_->buttonCallBackSpin(nullptr, 2);
+        }
+    }
+    void frame(bool draw) {
+        ke::Director::getInstance()->mainLoop(kFrame, draw ? ke::Director::FrameDrawing::EveryFrame
+                                                           : ke::Director::FrameDrawing::WhenAsked);
+    }
+
+private:
+    static int draw(void* context, int low, int high) {
+        uint64_t& x = static_cast<HappySpinFrame*>(context)->state_;
+        x ^= x >> 12;
+        x ^= x << 25;
+        x ^= x >> 27;
+        return low +
+               static_cast<int>(((x * 0x2545F4914F6CDD1Dull) >> 33) % static_cast<uint64_t>(high - low + 1));
+    }
+
+    HappySlotLayer* happy_ = nullptr;
+    uint64_t state_ = 0x2545F4914F6CDD1Dull;
+};
+
 // Scenes that keep a state by playing on between measured frames say so with prepare(); the others are
 // measured frame after frame.
 template <class Scene> auto prepareFrame(Scene& scene, int) -> decltype(scene.prepare()) {
@@ -431,6 +478,13 @@ void BM_LineWinLogic(benchmark::State& state) {
     runFrames<LineWinFrame>(state, false);
 }
 
+void BM_HappySpin(benchmark::State& state) {
+    runFrames<HappySpinFrame>(state, true);
+}
+void BM_HappySpinLogic(benchmark::State& state) {
+    runFrames<HappySpinFrame>(state, false);
+}
+
 // A headless start, as the program's: the game launched on the headless runner with the offscreen GL
 // renderer, frames stepped undrawn until the lobby runs, then its first frame drawn.
 void BM_StartToFirstLobby(benchmark::State& state) {
@@ -499,6 +553,9 @@ BENCHMARK(BM_LineMidSpin)->Iterations(1800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineMidSpinLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineWin)->Iterations(1800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineWinLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
+// The happy slot: 1800 measured frames of turning reels.
+BENCHMARK(BM_HappySpin)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HappySpinLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstLobby)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
