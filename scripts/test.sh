@@ -43,6 +43,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+# Mesa's shader disk cache writes from a thread of its own that can outlive a test program: off in tests.
+export MESA_SHADER_CACHE_DISABLE="${MESA_SHADER_CACHE_DISABLE:-true}"
 export KOBAL_LOG_LEVEL="${KOBAL_LOG_LEVEL:-warning}"
 ctest_args=(--test-dir "$build" --output-on-failure -j "$jobs" --timeout 600)
 if [ -n "$label" ]; then
