@@ -106,9 +106,11 @@ TEST(LineRunTest, AVisitFromTheLobbyBalancesTheBooks) {
         // Two lines at 200 a line.
         "tap button_line_minus\ntap button_line_minus\ntap button_line_minus\ntap button_money_plus\n";
     for (int spin = 0; spin < 5; ++spin) {
-        steps += "tap button_spin\nwait 40\n"; // long enough for free spins a spin may bring
+        // Long enough for the free spins a spin may bring, and the free spins those bring (virtual time is
+        // cheap): the next press must find the machine idle.
+        steps += "tap button_spin\nwait 150\n";
     }
-    steps += "tap button_auto\nwait 0.5\ntap button_node/button_auto_10\nwait 300\n"
+    steps += "tap button_auto\nwait 0.5\ntap button_node/button_auto_10\nwait 900\n"
              // Back to the lobby through the title bar's options.
              "tap button_options\nwait 0.5\ntap panel_option/button_mainmenu_en\nwait 1\n"
              "dump " +
