@@ -28,6 +28,9 @@ using namespace ke;
 class LineScreenshotTest : public kt::OffscreenScreenTest {
 protected:
     void SetUp() override {
+        // No shader disk cache: the driver's thread that writes it could still be running when the process
+        // ends, under the leak checker's feet in the sanitizer build.
+        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         kt::OffscreenScreenTest::SetUp();
         AudioPlayer::setBackend(std::make_unique<RecordingAudioBackend>());
         host = RecordingHost::install();
