@@ -41,12 +41,11 @@ struct Caption {
     const char* key;
     LOCALIZATION_KIND language;
 };
-constexpr Caption kCaptions[] = {
-    {"hint_en", "happyslot_free_spin", LOCALIZATION_EN},
-    {"hint_ch", "happyslot_free_spin", LOCALIZATION_CH},
+constexpr Caption kRuleCaptions[] = {
     {"rule_en", "happyslot_rule", LOCALIZATION_EN},
     {"rule_ch", "happyslot_rule", LOCALIZATION_CH},
 };
+constexpr const char* kFreeSpinKey = "happyslot_free_spin";
 constexpr Caption kCostCaptions[] = {
     {"cost_en", "happyslot_spin_cost", LOCALIZATION_EN},
     {"cost_ch", "happyslot_spin_cost", LOCALIZATION_CH},
@@ -127,21 +126,26 @@ bool HappySlotLayer::init() {
     ke::Node* titleCh = findNode("title_ch");
     LanguageHelper::showLanguagePair(titleCh, findNode("title_en"));
     LanguageHelper::showLanguagePair(findNode("text_spin_ch"), findNode("text_spin_en"));
-    for (const Caption& c : kCaptions) {
+    hintEn = findNode("hint_en");
+    hintCh = findNode("hint_ch");
+    costSign = findNode("ShowSpinCost");
+    writeCaption(hintEn, kFreeSpinKey, LOCALIZATION_EN);
+    writeCaption(hintCh, kFreeSpinKey, LOCALIZATION_CH);
+    for (const Caption& c : kRuleCaptions) {
         writeCaption(findNode(c.node), c.key, c.language);
     }
-    LanguageHelper::showLanguagePair(findNode("hint_ch"), findNode("hint_en"));
+    LanguageHelper::showLanguagePair(hintCh, hintEn);
     if (titleCh && LanguageHelper::isChinese()) {
         titleCh->setOpacity(0);
         titleCh->runAction(ke::Sequence::create(ke::FadeTo::create(1.0f, 255), ke::FadeTo::create(0.5f, 120),
                                                 ke::FadeTo::create(0.5f, 255), ke::FadeTo::create(0.5f, 188),
                                                 ke::FadeTo::create(0.5f, 255)));
     }
-    if (ke::Node* cost = findNode("ShowSpinCost")) {
+    if (costSign) {
         for (const Caption& c : kCostCaptions) {
-            writeCaption(cost->getChildByName(c.node), c.key, c.language);
+            writeCaption(costSign->getChildByName(c.node), c.key, c.language);
         }
-        LanguageHelper::showLanguageChildren(cost);
+        LanguageHelper::showLanguageChildren(costSign);
     }
     if (Kobal_Sqlite::getInstance()->isDailyBonusUsed) {
         updateCostSign();
@@ -199,20 +203,16 @@ void HappySlotLayer::celebrationOver() {
 }
 
 void HappySlotLayer::updateCostSign() {
-    ke::Node* cost = findNode("ShowSpinCost");
-    ke::Node* hintEn = findNode("hint_en");
-    ke::Node* hintCh = findNode("hint_ch");
     if (!Kobal_Sqlite::getInstance()->isDailyBonusUsed) {
         return;
     }
-    if (cost) {
-        cost->setVisible(true);
+    for (ke::Node* hint : {hintEn, hintCh}) {
+        if (hint) {
+            hint->setVisible(false);
+        }
     }
-    if (hintEn) {
-        hintEn->setVisible(false);
-    }
-    if (hintCh) {
-        hintCh->setVisible(false);
+    if (costSign) {
+        costSign->setVisible(true);
     }
 }
 

@@ -92,12 +92,18 @@ public:
     ke::Node* scrollBackgrounds[HappySlotRules::kReelCount] = {};
 
 private:
+    // The free-spin hints and the cost sign that takes their place once the day's free spin is used.
+    ke::Node* hintEn = nullptr;
+    ke::Node* hintCh = nullptr;
+    ke::Node* costSign = nullptr;
+
     void freeScrollContent();
     void moveReel(int line, float distance);
     void runIdleBlinking();
     void runCelebration();
     // The free-spin hint or the cost sign, as the record's flag says.
     void updateCostSign();
-    // A node of the layout's root; a missing one is logged with the layout and the name.
+    // A node of the layout's root; a missing one is logged with the layout and the name (each is looked
+    // up once, when the screen is built).
     ke::Node* findNode(const char* name) const;
 };

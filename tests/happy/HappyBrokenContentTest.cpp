@@ -6,6 +6,7 @@
 #include "RandomCreator.h"
 #include "io/FileUtils.h"
 
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -47,6 +48,11 @@ TEST_F(HappyTest, ABrokenLayoutIsLoggedAndTheSpinStillPlays) {
         EXPECT_TRUE(screen->isSpinning());
         ASSERT_TRUE(runUntilStopped());
         EXPECT_EQ(stored().money, 1000 - HappySlotRules::kSpinCost + 42);
+        if (std::string(c.logged).rfind("CSBLoader", 0) != 0) {
+            // Each missing node is said once, when the screen is built, not again at every spin.
+            EXPECT_EQ(log.count(c.logged), 1) << log.dump();
+            EXPECT_LE(log.count("no node \"ShowSpinCost\""), 1);
+        }
         if (!screen->scrollLines[0].empty()) {
             EXPECT_EQ(shownFace(), 42) << "the reels still land on the drawn digits";
         }
