@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <typeinfo>
 
 namespace {
 
@@ -38,7 +37,8 @@ constexpr float kLampPulseIn = 0.3f;   // ...and in
 constexpr float kWelcomeBlinkStep = 0.5f;
 const ke::Color3B kLampFreeSpinColor(255, 0, 0);
 
-// The bottom-left corner of the background's particle chain, and where each of a batch goes.
+// The shooting stars of one batch: the node under "sprite_bg" each starts at, its flight and how long it
+// takes.
 struct ParticleRun {
     const char* anchor;
     ke::Vec2 move;
@@ -122,6 +122,9 @@ bool LineLayer::init() {
     spriteShowAutoTime = need<ke::Sprite>(root, "sprite_show_auto_time", inRoot);
     spriteWin = need<ke::Sprite>(root, "sprite_win", inRoot);
     spriteBg = need<ke::Sprite>(root, "sprite_bg", inRoot);
+    for (int i = 0; i < 3; ++i) {
+        particleAnchors[i] = need<ke::Node>(spriteBg, kParticleRuns[i].anchor, "\"sprite_bg\"");
+    }
     positionWinMoney = need<ke::Node>(root, "position_win_money", inRoot);
     labelWinMoney = ke::Label::createWithBMFont(WIN_FONT, "777", ke::TextHAlignment::LEFT);
     if (!labelWinMoney) {
@@ -905,7 +908,7 @@ void LineLayer::createParticleBg() {
         const ParticleRun& run = kParticleRuns[i];
         ke::ParticleSystem* particle = ke::ParticleSystem::create(BG_PARTICLE_FILE);
         if (!particle) {
-            // Without its description the chain still goes on, so a fixed file brings the stars back.
+            // No description (the loader has said why): the chain keeps its beat all the same.
             if (i == 0) {
                 spriteBg->runAction(ke::Sequence::create(
                     ke::DelayTime::create(run.time + static_cast<float>(random->getRandomByRange(2, 6))),
@@ -913,12 +916,7 @@ void LineLayer::createParticleBg() {
             }
             continue;
         }
-        ke::Node* anchor = spriteBg->getChildByName(run.anchor);
-        if (!anchor) {
-            ke::logAt(ke::LogLevel::Warning, "game", "%s: no node \"%s\" in \"sprite_bg\"", LAYOUT_FILE,
-                      run.anchor);
-        }
-        particle->setPosition(anchor ? anchor->getPosition() : ke::Vec2());
+        particle->setPosition(particleAnchors[i]->getPosition());
         spriteBg->addChild(particle);
         auto over = ke::CallFuncN::create([this](ke::Node* node) { particleMoveOver(node); });
         if (i == 0) {

@@ -186,6 +186,7 @@ public:
     ke::ui::Text* labelShowAutoTime = nullptr;
     ke::Sprite* spriteWin = nullptr;
     ke::Sprite* spriteBg = nullptr;
+    ke::Node* particleAnchors[3] = {}; // "particle_create_position_0" ... "_2" under "sprite_bg"
     ke::Node* positionWinMoney = nullptr;
     ke::Label* labelWinMoney = nullptr;
     ke::Node* scrollNodes[3] = {};
