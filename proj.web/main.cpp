@@ -28,6 +28,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -126,8 +127,9 @@ EMSCRIPTEN_KEEPALIVE const char* kobal_web_scene_json() {
     return answer.c_str();
 }
 
-// Where to touch a node: the centre of the topmost visible node with that name path, as fractions of the
-// canvas from its top-left corner ("[x, y]"), or "null" when none is shown.
+// Where to touch a node: the centre of the topmost visible node with that name path, and its width and
+// height on screen, as fractions of the canvas from its top-left corner ("[x, y, w, h]"), or "null" when
+// none is shown.
 EMSCRIPTEN_KEEPALIVE const char* kobal_web_node_point(const char* path) {
     ke::Scene* scene = ke::Director::getInstance()->getRunningScene();
     ke::Node* node = scene && path ? SceneQuery::findTopmostVisible(scene, path) : nullptr;
@@ -137,10 +139,15 @@ EMSCRIPTEN_KEEPALIVE const char* kobal_web_node_point(const char* path) {
         return answer.c_str();
     }
     ke::Vec2 p = SceneQuery::worldCentre(node);
+    const ke::Size& size = node->getContentSize();
+    ke::Vec2 corner = node->convertToWorldSpace(ke::Vec2(0.f, 0.f));
+    ke::Vec2 opposite = node->convertToWorldSpace(ke::Vec2(size.width, size.height));
     ke::Size design = view->getDesignResolutionSize();
-    char text[96];
-    std::snprintf(text, sizeof text, "[%.6f, %.6f]", static_cast<double>(p.x / design.width),
-                  static_cast<double>(1.f - p.y / design.height));
+    char text[160];
+    std::snprintf(text, sizeof text, "[%.6f, %.6f, %.6f, %.6f]", static_cast<double>(p.x / design.width),
+                  static_cast<double>(1.f - p.y / design.height),
+                  static_cast<double>(std::fabs(opposite.x - corner.x) / design.width),
+                  static_cast<double>(std::fabs(opposite.y - corner.y) / design.height));
     answer = text;
     return answer.c_str();
 }

@@ -5,9 +5,9 @@ import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  OUT_DIR, STEP_TIMEOUT, canvasPicture, clickNode, comparePictures, consoleErrors, findNodes, frames, logged,
-  nativeShot, newPlayer, nodePoint, openGame, record, scene, screens, startBrowser, waitForNode, waitForSaved,
-  waitForScreen,
+  OUT_DIR, STEP_TIMEOUT, canvasPicture, clickDesign, clickNode, comparePictures, consoleErrors, findNodes, frames, logged,
+  nativeShot, newPlayer, nodePoint, openGame, record, scene, screens, startBrowser, waitForLine, waitForNode,
+  waitForSaved, waitForScreen,
 } from './harness.mjs';
 
 let env;
@@ -127,20 +127,48 @@ async function firstRun(page, name, tap = (path) => clickNode(page, path)) {
   await tap('sprite_next');
   await page.waitForFunction(() => !Module.ccall('kobal_web_scene_json', 'string', [], []).includes('"NameInputLayer"'),
     null, { timeout: STEP_TIMEOUT });
+  // The first day's bonus, collected from its pop-up: it is paid once the stamp has come down.
+  const before = (await record(page)).money;
+  await waitForNode(page, 'button_get');
+  await tap('button_get');
+  await page.waitForFunction((m) => JSON.parse(Module.ccall('kobal_web_record', 'string', [], [])).money > m,
+    before, { timeout: STEP_TIMEOUT });
+  await page.waitForFunction(() => !Module.ccall('kobal_web_scene_json', 'string', [], []).includes('"DailyBonusLayer"'),
+    null, { timeout: STEP_TIMEOUT });
+  return (await record(page)).money - before;
 }
 
 describe('the first run', () => {
-  test('the guide and a typed name by clicks on the canvas; a reload and a new tab keep name and wallet', async () => {
+  test('by clicks and typing: the guide, a name, the day\'s bonus, a 777 spin; a reload and a new tab keep them', async () => {
     const context = await newPlayer(env);
     try {
       const page = await openGame(context, env.url, 'lang=en&mute=1');
-      const t0 = Date.now();
       await waitForScreen(page, 'StartMenuLayer');
-      assert.ok(Date.now() - t0 < 30_000, 'the lobby follows the loading screen');
-      assert.equal((await record(page)).name, 'kobal_default_name');
-      await firstRun(page, 'Alice');
+      const fresh = await record(page);
+      assert.equal(fresh.name, 'kobal_default_name');
+      assert.equal(fresh.money, 50000);
+      assert.equal(await firstRun(page, 'Alice'), 500, 'the first day pays 500');
+      assert.equal((await record(page)).name, 'Alice');
+
+      // The 777 slot from the carousel's first button; one spin at the screen's bet takes its stake at once.
+      await clickDesign(page, 320, 905);
+      await waitForScreen(page, 'LineLayer');
+      const wallet = (await record(page)).money;
+      assert.equal(wallet, 50500);
+      const from = page.kobal.lines.length;
+      await clickNode(page, 'button_spin');
+      const spin = await waitForLine(page, /line slot: paid spin, stake (\d+), win \d+, wallet (\d+)/, STEP_TIMEOUT, from);
+      const stake = Number(spin[1]);
+      assert.ok(stake > 0, spin[0]);
+      assert.equal(Number(spin[2]), wallet - stake, 'the stake leaves the wallet when the reels start');
+      await waitForLine(page, /scrollMoveOver/, STEP_TIMEOUT, from);
+      // Back to the lobby through the title bar's options, then everything has been saved.
+      await clickNode(page, 'button_options');
+      await clickNode(page, 'panel_option/button_mainmenu_en');
+      await page.waitForFunction(() => Module.kobalScreens.filter((e) => e.screen === 'StartMenuLayer').length === 2,
+        null, { timeout: STEP_TIMEOUT });
       const played = await record(page);
-      assert.equal(played.name, 'Alice');
+      assert.ok(played.money >= wallet - stake, 'a win is paid on top of the wallet after the stake');
       await waitForSaved(page);
       assert.deepEqual(consoleErrors(page), []);
 
@@ -156,7 +184,9 @@ describe('the first run', () => {
 
       const tab = await openGame(context, env.url, 'lang=en&mute=1');
       await waitForScreen(tab, 'StartMenuLayer');
-      assert.equal((await record(tab)).name, 'Alice', 'a closed tab loses nothing');
+      const kept = await record(tab);
+      assert.equal(kept.name, 'Alice', 'a closed tab loses nothing');
+      assert.equal(kept.money, played.money);
       assert.deepEqual(consoleErrors(tab), []);
     } finally {
       await context.close();

@@ -129,9 +129,29 @@ export async function nodePoint(page, path) {
   return { x: box.x + fraction[0] * box.width, y: box.y + fraction[1] * box.height };
 }
 
+// Waits until a node of `path` is shown at its full size (a size, the same five frames in a row: a pop-up
+// has finished popping in; a nudging arrow may go on moving).
 export async function waitForNode(page, path, timeout = STEP_TIMEOUT) {
-  await page.waitForFunction((p) => Module.ccall('kobal_web_node_point', 'string', ['string'], [p]) !== 'null',
-    path, { timeout });
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const resting = await page.evaluate((p) => new Promise((done) => {
+      const seen = [];
+      const look = () => {
+        const last = Module.ccall('kobal_web_node_point', 'string', ['string'], [p]);
+        seen.push(last);
+        if (last === 'null') return done(false);
+        const [, , w, h] = JSON.parse(last);
+        if (!(w > 0 && h > 0)) return done(false);
+        seen[seen.length - 1] = `${w} ${h}`;
+        if (seen.length === 5) return done(seen.every((s) => s === seen[0]));
+        return requestAnimationFrame(look);
+      };
+      look();
+    }), path);
+    if (resting) return;
+    if (Date.now() > deadline) throw new Error(`no node ${path} came to rest within ${timeout} ms`);
+    await frames(page, 1);
+  }
 }
 
 // The browser's next frames (the game runs one frame per animation frame).
@@ -152,6 +172,30 @@ export async function clickNode(page, path) {
   await page.mouse.up();
   await frames(page, 2);
   return at;
+}
+
+// A mouse click at a point of the design area (origin bottom-left, 640 x 1136).
+export async function clickDesign(page, x, y) {
+  const box = await page.locator('#canvas').boundingBox();
+  const at = { x: box.x + (x / DESIGN.width) * box.width, y: box.y + (1 - y / DESIGN.height) * box.height };
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  await frames(page, 2);
+  await page.mouse.up();
+  await frames(page, 2);
+}
+
+// Waits for a console line matching `pattern` (from `from` on) and returns its match.
+export async function waitForLine(page, pattern, timeout = STEP_TIMEOUT, from = 0) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    for (let i = from; i < page.kobal.lines.length; i += 1) {
+      const m = pattern.exec(page.kobal.lines[i]);
+      if (m) return m;
+    }
+    if (Date.now() > deadline) throw new Error(`no console line matched ${pattern} within ${timeout} ms`);
+    await page.waitForEvent('console', { timeout: Math.max(1, deadline - Date.now()) }).catch(() => {});
+  }
 }
 
 // The canvas as the page shows it, decoded.

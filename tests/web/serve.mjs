@@ -1,7 +1,8 @@
 // A static file server for the game's page, on 127.0.0.1 only: the page, its script, the WebAssembly and
 // the data file, with their content types. Answers gzip to a browser that accepts it (compressed once per
 // file and kept), and lets the browser keep what it fetched (Cache-Control), so a second visit loads from
-// the browser's cache as a returning player's would.
+// the browser's cache as a returning player's would. The page is cross-origin isolated (everything it loads
+// is its own), which gives performance.now() its fine resolution.
 //
 //   node tests/web/serve.mjs DIR [PORT]     # PORT 0 (the default) picks a free port
 //
@@ -45,6 +46,9 @@ export async function startServer(dir, port = 0) {
         'Content-Type': TYPES[extname(path)] || 'application/octet-stream',
         'Cache-Control': extname(path) === '.html' ? 'no-cache' : 'max-age=3600',
         'Last-Modified': info.mtime.toUTCString(),
+        // An isolated page: the browser's clock then has its fine resolution for the frame times.
+        'Cross-Origin-Opener-Policy': 'same-origin',
+        'Cross-Origin-Embedder-Policy': 'require-corp',
       };
       if (req.headers['if-modified-since'] &&
           Math.floor(info.mtimeMs / 1000) <= Date.parse(req.headers['if-modified-since']) / 1000) {
