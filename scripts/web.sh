@@ -6,6 +6,7 @@
 #   scripts/web.sh                 # serves on port 8080
 #   scripts/web.sh --port 9000
 #   scripts/web.sh --no-serve      # builds only
+#   scripts/web.sh --test          # builds, then runs the browser suite (ctest in the web build) instead
 #
 # Build folders: build/ (desktop, for the content; KOBAL_BUILD_DIR), build-web/ (KOBAL_WEB_BUILD_DIR),
 # build-webdeps/ (the libraries; KOBAL_WEBDEPS_DIR).
@@ -15,10 +16,12 @@ native="${KOBAL_BUILD_DIR:-$root/build}"
 web="${KOBAL_WEB_BUILD_DIR:-$root/build-web}"
 port=8080
 serve=1
+test=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --port) port="$2"; shift 2 ;;
         --no-serve) serve=0; shift ;;
+        --test) test=1; serve=0; shift ;;
         *) echo "web.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -37,13 +40,20 @@ cmake --build "$native" -j "$jobs" --target resources kobal-slots
 
 emcmake cmake -S "$root" -B "$web" -DCMAKE_BUILD_TYPE=Release -DKOBAL_WEB_PREFIX="$prefix" \
     -DKOBAL_WEB_NATIVE_BUILD="$native" >/dev/null
-cmake --build "$web" -j "$jobs" --target kobal-slots-web
+if [ "$test" = 1 ]; then
+    cmake --build "$web" -j "$jobs" # the page and the tests' node packages
+else
+    cmake --build "$web" -j "$jobs" --target kobal-slots-web
+fi
 
 echo "web.sh: what the page downloads (raw, gzip -9):"
 for f in "$web"/web/kobal-slots.{html,js,wasm,data}; do
     printf '  %-18s %10d bytes  %10d bytes\n' "$(basename "$f")" "$(stat -c %s "$f")" "$(gzip -9c "$f" | wc -c)"
 done
 
+if [ "$test" = 1 ]; then
+    exec ctest --test-dir "$web" --output-on-failure
+fi
 if [ "$serve" = 1 ]; then
     echo "web.sh: open the address below in a browser; Ctrl-C stops the server."
     exec node "$root/tests/web/serve.mjs" "$web/web" "$port"
