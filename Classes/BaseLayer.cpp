@@ -122,6 +122,14 @@ void BaseLayer::updateThirdPartyEventQueue(float /*dt*/) {
     if (bridge->isCoinQueueHasEvent()) {
         ke::log("coin queue has event");
         bridge->releaseCoinQueue();
+        // A watched advertisement restarts the gift's wait. An open gift pop-up counts it itself; with
+        // none open (it was closed while the advertisement played), this screen's timer must run it, or
+        // the wait would stand still until the next screen or the next opening of the gift.
+        if (Kobal_Sqlite::getInstance()->canTouchAdRemainTime > 0 &&
+            !getChildByTag(ThirdPartyManager::GIFT_LAYER_TAG) &&
+            !isScheduled(&BaseLayer::updateAdTouchTime)) {
+            continueUpdateAdTouchTime();
+        }
     }
 }
 

@@ -187,6 +187,55 @@ TEST_F(GiftLayerTest, ClosedBeforeTheScreensTimerEndsTheWaitTheRestRunsOut) {
     EXPECT_EQ(gift()->labelShowRemainTime->getString(), "2");
 }
 
+// The pop-up closed while an advertisement plays: the reward reported afterwards restarts the wait with no
+// pop-up to count it, so the screen's 5-second timer runs it down, from the report on (a timer already
+// running keeps its pace). With the pop-up open, the pop-up counts alone.
+TEST_F(GiftLayerTest, AWaitReportedAfterThePopUpClosedStillRunsDown) {
+    struct Case {
+        const char* what;
+        int waitLeftAtClose; // what the pop-up writes back when it closes
+        double reportAfter;  // seconds from the closing to the host's report
+        double nextStep;     // seconds from the report to the screen's first step
+    };
+    const Case cases[] = {
+        {"no wait running", 0, 2.0, 5.0},
+        {"the screen's timer already running", 12, 2.0, 3.2}, // started as the pop-up went, 0.2 s in
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(5, c.waitLeftAtClose);
+        advance(0.4);
+        close();
+        ASSERT_EQ(gift(), nullptr);
+        advance(c.reportAfter - 0.25);
+        adWatched();
+        EXPECT_EQ(Kobal_Sqlite::getInstance()->canTouchAdRemainTime, 15);
+        EXPECT_TRUE(screen->isScheduled(&BaseLayer::updateAdTouchTime));
+        advance(c.nextStep - 0.1);
+        EXPECT_EQ(Kobal_Sqlite::getInstance()->canTouchAdRemainTime, 15);
+        advance(0.2);
+        EXPECT_EQ(Kobal_Sqlite::getInstance()->canTouchAdRemainTime, 10);
+        advance(10.0);
+        EXPECT_EQ(Kobal_Sqlite::getInstance()->canTouchAdRemainTime, 0);
+        EXPECT_EQ(storedColumn("canTouchAdRemainTime"), 0);
+        reopen();
+        EXPECT_EQ(adButtonShows(), "caption en") << "the wait is over";
+        advance(0.4); // popped in
+        close();
+        ASSERT_EQ(gift(), nullptr);
+        advance(20.0); // the screen's timer stops
+    }
+
+    // Reported while the pop-up is open: the pop-up counts, the screen's timer stays stopped.
+    open(5, 0);
+    advance(0.4);
+    adWatched();
+    EXPECT_FALSE(screen->isScheduled(&BaseLayer::updateAdTouchTime));
+    advance(5.5);
+    EXPECT_EQ(gift()->coolDownTime, 10);
+    EXPECT_EQ(Kobal_Sqlite::getInstance()->canTouchAdRemainTime, 15) << "only the pop-up's copy counts";
+}
+
 // With none left today the button looks ready, but a tap is refused with the failure sound and asks the
 // host for nothing.
 TEST_F(GiftLayerTest, WithNoAdvertisementLeftATapOnlyPlaysTheFailureSound) {
