@@ -1,5 +1,6 @@
 #include "ExpProgressBar.h"
 
+#include "BaseLayer.h"
 #include "Kobal_Sqlite.h"
 #include "LevelUpLayer.h"
 #include "action/Actions.h"
@@ -181,7 +182,21 @@ void ExpProgressBar::onExit() {
         ke::log("remove undo events in ExpProgressBar =========");
         unschedule(&ExpProgressBar::updateBarLogic);
         barLine->stopAllActions();
+        // The levels were saved when they were earned; their rewards were still to come with a pop-up
+        // that will never open now. Pay them here, so leaving the screen mid-fill costs the player nothing.
+        int64_t unpaid = levelUpMoney;
+        for (const auto& e : eventQueue) {
+            if (e->levelAdd > 0) {
+                unpaid += getLevelUpMoney(e->level);
+            }
+        }
         eventQueue.clear();
+        levelUpMoney = 0;
+        if (unpaid > 0) {
+            ke::log("ExpProgressBar: left before the level-up pop-up, its %lld coins are paid",
+                    static_cast<long long>(unpaid));
+            BaseLayer::creditMoney(nullptr, unpaid); // the screen is going: no title bar to animate
+        }
     }
 }
 

@@ -7,7 +7,9 @@
 // by one call has been shown, one level-up pop-up opens on the screen with the summed reward of that call.
 //
 // The record is always ahead of the display; leaving the screen drops the segments still to play, and
-// with them a level-up pop-up still to come (its reward is not paid).
+// with them a level-up pop-up still to come. The rewards of the levels it would have announced are paid
+// into the wallet then, without a pop-up: a level gained is never left unpaid because the player left
+// while the bar was filling.
 #pragma once
 
 #include "scene/Node.h"

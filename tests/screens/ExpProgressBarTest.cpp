@@ -157,28 +157,53 @@ TEST_F(ExpProgressBarTest, TwoQuickBatchesPlayInTurnEachWithItsOwnPopUp) {
     EXPECT_EQ(popups("LevelUpLayer").size(), 2u) << "the third batch opened none";
 }
 
-// Leaving while a level-up segment plays: the level is kept, no pop-up comes, no reward is paid.
-TEST_F(ExpProgressBarTest, LeavingMidBatchKeepsTheLevelAndShowsNoPopUp) {
-    openAt(1, 0);
-    const int money = stored().money;
-    title()->updateLabelExp(8000);
-    advance(0.5);
-    screen->retain(); // looked at after it has left
-    screen->removeFromParent();
-    EXPECT_TRUE(log.contains("remove undo events in ExpProgressBar ========="));
-    EXPECT_EQ(bar->getQueuedEventCount(), 0u);
-    EXPECT_FALSE(bar->isScheduled(&ExpProgressBar::updateBarLogic));
-    advance(2.0);
-    EXPECT_TRUE(popups("LevelUpLayer").empty());
-    screen->release();
-    screen = nullptr;
-    EXPECT_EQ(stored().expLevel, 2);
-    EXPECT_EQ(stored().money, money);
+// Leaving while the bar fills: the levels are kept and no pop-up comes, but the rewards it would have
+// announced are paid into the wallet (and saved) as the bar goes; a batch that completed no level pays
+// nothing.
+TEST_F(ExpProgressBarTest, LeavingMidBatchKeepsTheLevelAndPaysTheRewardsOfTheUnshownPopUp) {
+    struct Case {
+        const char* what;
+        int exp;           // added at level 1 with 0 experience
+        double leaveAfter; // seconds of filling before the screen goes
+        int level;         // kept
+        int paid;          // into the wallet as the screen goes
+    };
+    const Case cases[] = {
+        {"level 1 filling", 8000, 0.5, 2, 100},
+        {"level 2 of a batch of two filling", 24010, 1.5, 3, 100 + 150},
+        {"no level completed", 4000, 0.2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openAt(1, 0);
+        const int money = stored().money;
+        title()->updateLabelExp(c.exp);
+        advance(c.leaveAfter);
+        EXPECT_TRUE(popups("LevelUpLayer").empty());
+        log.clear();
+        screen->retain(); // looked at after it has left
+        screen->removeFromParent();
+        EXPECT_TRUE(log.contains("remove undo events in ExpProgressBar ========="));
+        EXPECT_EQ(bar->getQueuedEventCount(), 0u);
+        EXPECT_FALSE(bar->isScheduled(&ExpProgressBar::updateBarLogic));
+        advance(2.0);
+        EXPECT_TRUE(popups("LevelUpLayer").empty());
+        screen->release();
+        screen = nullptr;
+        EXPECT_EQ(stored().expLevel, c.level);
+        EXPECT_EQ(stored().money, money + c.paid);
+        EXPECT_EQ(Kobal_Sqlite::getInstance()->money, money + c.paid);
 
-    // A new screen starts at level 2 with an empty bar.
-    openScreen();
-    EXPECT_EQ(title()->expBar->labelExp->getString(), "2");
-    EXPECT_EQ(title()->expBar->barLine->getScaleX(), 0.f);
+        // A new screen starts at the kept level, with the bar where the record has it.
+        openScreen();
+        EXPECT_EQ(title()->expBar->labelExp->getString(), std::to_string(c.level));
+        EXPECT_NEAR(title()->expBar->barLine->getScaleX(),
+                    static_cast<float>(stored().currentExp) /
+                        static_cast<float>(ExpProgressBar::getLevelUpTotalExp(c.level)),
+                    1e-6f);
+        screen->removeFromParent();
+        screen = nullptr;
+    }
 }
 
 // A damaged record (a level the game never gives) does not hang the bar or overflow.
