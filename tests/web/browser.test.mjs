@@ -229,6 +229,61 @@ describe('the first run', () => {
   });
 });
 
+describe('the host in the page', () => {
+  test('a purchase asks with the page\'s confirm dialog: confirmed it pays, dismissed it does not', async () => {
+    const context = await newPlayer(env);
+    try {
+      const page = await openGame(context, env.url, 'lang=en&mute=1');
+      await firstRun(page, 'Dee');
+      await clickNode(page, 'button_buycoins');
+      const wallet = (await record(page)).money;
+
+      let asked = '';
+      page.once('dialog', (dialog) => { asked = dialog.message(); dialog.accept(); });
+      let from = page.kobal.lines.length;
+      await clickNode(page, 'offer_2/iapnode_root/button_buy');
+      await waitForLine(page, /DesktopHost: purchase of \S+ completed/, STEP_TIMEOUT, from);
+      assert.match(asked, /^Buy \S+\?$/);
+      await page.waitForFunction((m) => JSON.parse(Module.ccall('kobal_web_record', 'string', [], [])).money > m,
+        wallet, { timeout: STEP_TIMEOUT });
+      const bought = (await record(page)).money;
+
+      page.once('dialog', (dialog) => dialog.dismiss());
+      from = page.kobal.lines.length;
+      await clickNode(page, 'offer_4/iapnode_root/button_buy');
+      await waitForLine(page, /DesktopHost: purchase of \S+ cancelled/, STEP_TIMEOUT, from);
+      await frames(page, 30);
+      assert.equal((await record(page)).money, bought, 'a cancelled purchase pays nothing');
+      assert.deepEqual(consoleErrors(page), []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('free coins: the advertisement stand-in is drawn over the game and pays when it ends; rating is logged', async () => {
+    const context = await newPlayer(env);
+    try {
+      const page = await openGame(context, env.url, 'lang=en&mute=1');
+      await firstRun(page, 'Eve');
+      await clickNode(page, 'button_gift');
+      const wallet = (await record(page)).money;
+      let from = page.kobal.lines.length;
+      await clickNode(page, 'button_ad');
+      await waitForLine(page, /DesktopHost: advertisement for 2\.0 s/, STEP_TIMEOUT, from);
+      assert.ok(findNodes(await scene(page), 'desktop_ad').some((n) => n.visible), 'the stand-in is shown');
+      await waitForLine(page, /DesktopHost: advertisement watched/, STEP_TIMEOUT, from);
+      await page.waitForFunction((m) => JSON.parse(Module.ccall('kobal_web_record', 'string', [], [])).money > m,
+        wallet, { timeout: STEP_TIMEOUT });
+      from = page.kobal.lines.length;
+      await clickNode(page, 'button_rate');
+      await waitForLine(page, /DesktopHost: open the rating page/, STEP_TIMEOUT, from);
+      assert.deepEqual(consoleErrors(page), []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('the page as the app', () => {
   test('a hidden page is the app in the background: the loading screen stops, and goes on when shown', async () => {
     const context = await newPlayer(env);
