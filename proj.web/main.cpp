@@ -158,6 +158,11 @@ EMSCRIPTEN_KEEPALIVE int kobal_web_advance(double seconds) {
     return runner && runner->advance(seconds) ? 1 : 0;
 }
 
+// The network as the game sees it through its host bridge (the page's navigator.onLine): 1 or 0.
+EMSCRIPTEN_KEEPALIVE int kobal_web_network() {
+    return ThirdPartyManager::isNetOk() ? 1 : 0;
+}
+
 // The player's record as the game holds it: {"name": ..., "money": ..., "level": ...}.
 EMSCRIPTEN_KEEPALIVE const char* kobal_web_record() {
     Kobal_Sqlite* record = Kobal_Sqlite::getInstance();

@@ -285,6 +285,22 @@ describe('the host in the page', () => {
 });
 
 describe('the page as the app', () => {
+  test('the network is the browser\'s own answer, asked each time', async () => {
+    const context = await newPlayer(env);
+    try {
+      const page = await openGame(context, env.url, 'lang=en&mute=1');
+      const network = () => page.evaluate(() => Module.ccall('kobal_web_network', 'number', [], []));
+      assert.equal(await network(), 1);
+      await context.setOffline(true);
+      assert.equal(await network(), 0, 'offline');
+      await context.setOffline(false);
+      assert.equal(await network(), 1, 'back online');
+      assert.deepEqual(consoleErrors(page), []);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a hidden page is the app in the background: the loading screen stops, and goes on when shown', async () => {
     const context = await newPlayer(env);
     try {
