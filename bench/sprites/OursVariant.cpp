@@ -1,17 +1,21 @@
-// bench-sprites: our engine: one ke::Sprite node per sprite in a running scene, moved with setPosition and
-// drawn by the director's frame through the batching GL renderer. "ours" opens a colour-only desktop GL 2.1
-// SDL window like SFML's; "ours-es" opens the game's own window (SdlGLView: GL ES 2 with the default depth
-// and stencil buffers), vsync switched off.
+// bench-sprites: our engine: one ke::Sprite node per sprite in a running scene, moved (and for the rotate
+// workload turned and scaled) through the node's setters and drawn by the director's frame through the
+// batching GL renderer. "ours-es" opens the game's own window (SdlGLView: GL ES 2 with the depth and
+// stencil buffers the game asks for), vsync switched off; "ours-gl" a colour-only desktop GL 2.1 SDL
+// window like SFML's, where the renderer draws quad batches as GL_QUADS.
 #include "SpriteBench.h"
 
 #include "base/Ref.h"
 #include "platform/GLView.h"
 #include "platform/sdl/SdlGLView.h"
+#include "render/ClippingNode.h"
+#include "render/DrawNode.h"
 #include "render/Sprite.h"
 #include "render/Texture2D.h"
 #include "render/gl/GLRenderer.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
+#include "text/Label.h"
 
 #include <SDL.h>
 
@@ -67,47 +71,158 @@ struct Window {
     }
 };
 
-// Builds the scene of sprites and measures the frames; `present` swaps the window's buffers.
+ke::Texture2D* makeTexture(const std::vector<uint8_t>& pixels, int w, int h, bool smooth) {
+    ke::Texture2D* texture = ke::Texture2D::createWithRGBA(pixels.data(), w, h);
+    texture->setSmooth(smooth);
+    texture->retain();
+    return texture;
+}
+
+// Our y runs up from the window's bottom edge; the workloads place sprites by their top-left corner, y down.
+float up(float yDown, float height) {
+    return static_cast<float>(kWindowHeight) - yDown - height;
+}
+
+// The scene of one workload and what moves it each frame.
+struct Workbench {
+    std::vector<ke::Texture2D*> textures;
+    ke::Texture2D* background = nullptr;
+    std::vector<ke::Sprite*> nodes;
+    std::vector<ke::Sprite*> clipped;
+    std::vector<ke::Sprite*> particleNodes;
+    BouncingSprites sprites;
+    Particles particles;
+    int frame = 0;
+
+    Workbench(const BenchConfig& config)
+        : sprites(config.workload == Workload::Frame
+                      ? FrameLayout::kSprites
+                      : (config.workload == Workload::Idle ? 0 : config.sprites)) {
+        for (int k = 0; k < kTextureCount; ++k) {
+            textures.push_back(makeTexture(makeSpriteTexture(k), kSpriteSize, kSpriteSize, config.smooth));
+        }
+    }
+    ~Workbench() {
+        for (ke::Texture2D* t : textures) {
+            t->release();
+        }
+        if (background) {
+            background->release();
+        }
+    }
+
+    ke::Sprite* addSprite(ke::Node* parent, ke::Texture2D* texture) {
+        ke::Sprite* sprite = ke::Sprite::createWithTexture(texture);
+        parent->addChild(sprite);
+        return sprite;
+    }
+
+    void build(const BenchConfig& config, ke::Scene* scene) {
+        if (config.workload == Workload::Idle) {
+            return;
+        }
+        if (config.workload == Workload::Frame) {
+            background = makeTexture(makeBackground(), kWindowWidth, kWindowHeight, config.smooth);
+            ke::Sprite* back = addSprite(scene, background);
+            back->setAnchorPoint(ke::Vec2::ZERO);
+        }
+        for (int i = 0; i < sprites.size(); ++i) {
+            bool alternate = config.workload == Workload::Textures;
+            nodes.push_back(
+                addSprite(scene, textures[static_cast<size_t>(alternate ? i % kTextureCount : 0)]));
+        }
+        if (config.workload != Workload::Frame) {
+            return;
+        }
+        for (int i = 0; i < FrameLayout::kLabels; ++i) {
+            ke::Label* label = ke::Label::createWithSystemFont(FrameLayout::labelText(i), "DejaVu Sans",
+                                                               static_cast<float>(FrameLayout::kFontSize));
+            label->setAnchorPoint(ke::Vec2(0.f, 1.f));
+            label->setPosition(FrameLayout::labelX(i),
+                               static_cast<float>(kWindowHeight) - FrameLayout::labelY(i));
+            scene->addChild(label);
+        }
+        ke::DrawNode* stencil = ke::DrawNode::create();
+        float clipBottom = up(FrameLayout::kClipY, FrameLayout::kClipH);
+        stencil->drawSolidRect(
+            ke::Vec2(FrameLayout::kClipX, clipBottom),
+            ke::Vec2(FrameLayout::kClipX + FrameLayout::kClipW, clipBottom + FrameLayout::kClipH),
+            ke::Color4F(1.f, 1.f, 1.f, 1.f));
+        ke::ClippingNode* clip = ke::ClippingNode::create(stencil);
+        scene->addChild(clip);
+        for (int j = 0; j < FrameLayout::kClipped; ++j) {
+            clipped.push_back(addSprite(clip, textures[2]));
+        }
+        for (int i = 0; i < Particles::kCount; ++i) {
+            ke::Sprite* p = addSprite(scene, textures[3]);
+            p->setBlendMode(ke::BlendMode::Additive);
+            p->setScale(Particles::kSize / kSpriteSize);
+            particleNodes.push_back(p);
+        }
+    }
+
+    void step(const BenchConfig& config) {
+        if (config.workload == Workload::Idle) {
+            return;
+        }
+        ++frame;
+        const bool turn = config.workload == Workload::Rotate;
+        sprites.update(turn);
+        const float half = kSpriteSize / 2.f;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            ke::Sprite* node = nodes[i];
+            node->setPosition(sprites.x[i] + half, up(sprites.y[i], kSpriteSize) + half);
+            if (turn) {
+                node->setRotation(sprites.angle[i]);
+                node->setScale(sprites.scale[i]);
+            }
+        }
+        if (config.workload != Workload::Frame) {
+            return;
+        }
+        for (size_t j = 0; j < clipped.size(); ++j) {
+            int index = static_cast<int>(j);
+            clipped[j]->setPosition(FrameLayout::clippedX(index, frame) + half,
+                                    up(FrameLayout::clippedY(index), kSpriteSize) + half);
+        }
+        particles.update();
+        for (size_t i = 0; i < particleNodes.size(); ++i) {
+            particleNodes[i]->setPosition(particles.x[i], up(particles.y[i], 0.f));
+            particleNodes[i]->setOpacity(static_cast<uint8_t>(255.f * particles.alpha(static_cast<int>(i))));
+        }
+    }
+};
+
+// Builds the workload's scene and measures the frames; `present` swaps the window's buffers.
 template <typename Present>
 void measureScene(const BenchConfig& config, ke::GLRenderer* renderer, FrameStats& out, Present&& present) {
     renderer->setClearColor(ke::Color4F(16 / 255.f, 24 / 255.f, 48 / 255.f, 1.f));
-    std::vector<uint8_t> pixels = makeSpriteTexture();
-    ke::RefPtr<ke::Texture2D> texture(ke::Texture2D::createWithRGBA(pixels.data(), kSpriteSize, kSpriteSize));
-    texture->setSmooth(config.smooth);
-
     ke::Director* director = ke::Director::getInstance();
     director->setRenderer(renderer);
     ke::Scene* scene = ke::Scene::create();
-    BouncingSprites sprites(config.sprites);
-    std::vector<ke::Sprite*> nodes;
-    nodes.reserve(static_cast<size_t>(sprites.size()));
-    for (int i = 0; i < sprites.size(); ++i) {
-        ke::Sprite* sprite = ke::Sprite::createWithTexture(texture.get());
-        sprite->setAnchorPoint(ke::Vec2(0.f, 0.f));
-        scene->addChild(sprite);
-        nodes.push_back(sprite);
-    }
+    Workbench bench(config);
+    bench.build(config, scene);
     director->runWithScene(scene);
-
-    const float top = static_cast<float>(kWindowHeight - kSpriteSize); // our y runs up
-    out = measureFrames(config, [&] {
+    auto frame = [&] {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
-        sprites.update();
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            nodes[i]->setPosition(sprites.x[i], top - sprites.y[i]);
-        }
+        bench.step(config);
         director->mainLoop(1.f / 60.f);
         present();
-    });
+    };
+    if (config.workload == Workload::Idle) {
+        out = measureIdle(config, frame, [](double ms) { SDL_Delay(static_cast<Uint32>(ms)); });
+    } else {
+        out = measureFrames(config, frame);
+    }
     int depth = 0, stencil = 0;
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
     SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
     ke::RenderStats stats = renderer->getLastFrameStats();
-    out.renderer += ", depth " + std::to_string(depth) + " + stencil " + std::to_string(stencil) + ", " +
-                    std::to_string(stats.drawCalls) + " draw call(s) and " + std::to_string(stats.quads) +
-                    " quads a frame / " + glString(0x1F01);
+    out.drawCalls = stats.drawCalls;
+    out.renderer += ", depth " + std::to_string(depth) + " + stencil " + std::to_string(stencil) + " / " +
+                    glString(0x1F01);
     director->reset();
     director->setRenderer(nullptr);
 }
@@ -154,8 +269,8 @@ bool runOursGameWindow(const BenchConfig& config, FrameStats& out) {
 
 } // namespace
 
-bool runOurs(const BenchConfig& config, FrameStats& out, bool esContext) {
-    return esContext ? runOursGameWindow(config, out) : runOursDesktop(config, out);
+bool runOurs(const BenchConfig& config, FrameStats& out, bool gameWindow) {
+    return gameWindow ? runOursGameWindow(config, out) : runOursDesktop(config, out);
 }
 
 } // namespace bench

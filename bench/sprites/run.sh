@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs bench-sprites side by side (ours, SDL2 renderer, SFML 2.5) and prints the tables.
-# Without a display it runs under a private Xvfb (xvfb-run), where GL is Mesa's llvmpipe.
+# Runs bench-sprites side by side (ours in the game window and on desktop GL, SDL2's renderer, SFML 2.5,
+# LÖVE 11.4, Allegro 5.2) and prints the tables. Without a display it runs under a private Xvfb
+# (xvfb-run), where GL is Mesa's llvmpipe.
 #   bench/sprites/run.sh [build-dir] [bench-sprites options...]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,8 +15,12 @@ if [ ! -x "$exe" ]; then
     echo "run.sh: $exe not found; build the bench-sprites target first" >&2
     exit 1
 fi
+if ! command -v love >/dev/null 2>&1; then
+    echo "run.sh: no love (Debian package love): the LÖVE rows will fail" >&2
+fi
 
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 if [ -n "${DISPLAY:-}" ]; then
     exec "$exe" "$@"
 fi
