@@ -35,12 +35,11 @@ void setContextAttributes(const GLContextAttrs& attrs) {
 // A software GL (Mesa's llvmpipe, what a machine without a GPU draws with) builds every frame's work in
 // freshly allocated memory and frees it when the frame is done. glibc hands freed memory at the top of the
 // heap back to the kernel, so the next frame faults the same pages in again: on the drawing thread that is
-// page faults and heap growth every frame, about a tenth of its time with 10 000 sprites. Keeping freed
-// memory for reuse costs nothing in peak memory (the frame needs it again) and saves that work.
+// page faults and heap growth every frame, close to a tenth of its time with 10 000 sprites. Keeping freed
+// memory for reuse saves that work; the process then holds its frames' high-water mark between frames.
 void keepFrameMemory() {
 #ifdef __GLIBC__
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
 #endif
 }
 
