@@ -161,15 +161,12 @@ describe('the first run', () => {
       const stake = Number(spin[1]);
       assert.ok(stake > 0, spin[0]);
       assert.equal(Number(spin[2]), wallet - stake, 'the stake leaves the wallet when the reels start');
+      // The reels stop and the win, if any, is paid and saved; a free spin it may bring starts only after
+      // the win's presentation, seconds later.
       await waitForLine(page, /scrollMoveOver/, STEP_TIMEOUT, from);
-      // Back to the lobby through the title bar's options, then everything has been saved.
-      await clickNode(page, 'button_options');
-      await clickNode(page, 'panel_option/button_mainmenu_en');
-      await page.waitForFunction(() => Module.kobalScreens.filter((e) => e.screen === 'StartMenuLayer').length === 2,
-        null, { timeout: STEP_TIMEOUT });
+      await waitForSaved(page);
       const played = await record(page);
       assert.ok(played.money >= wallet - stake, 'a win is paid on top of the wallet after the stake');
-      await waitForSaved(page);
       assert.deepEqual(consoleErrors(page), []);
 
       await page.reload();
