@@ -163,6 +163,11 @@ void HappySlotLayer::onEnterTransitionDidFinish() {
 }
 
 void HappySlotLayer::onExit() {
+    if (isSpinning() && winMoney != 0) {
+        // Left while the reels turn: the stake stays taken, the prize is only paid when the last reel stops.
+        ke::log("HappySlotLayer: left in mid-spin, the prize of %d is forfeit", winMoney);
+        winMoney = 0;
+    }
     BaseLayer::onExit();
     freeScrollContent();
     ke::Director::getInstance()->getEventDispatcher()->removeEventListenersForTarget(this);

@@ -333,6 +333,23 @@ TEST_F(HappyTest, LeavingInMidPlayForfeitsOnlyThatPlaysPrize) {
     EXPECT_EQ(stored().currentExp, HappySlotRules::kSpinExp) << "the experience stays earned";
     EXPECT_EQ(stopSounds(), stopsBefore);
     EXPECT_GE(audio->count("stopMusic"), 1);
+    EXPECT_EQ(log.countExact("HappySlotLayer: left in mid-spin, the prize of 7777 is forfeit"), 1)
+        << log.dump();
+}
+
+TEST_F(HappyTest, LeavingAtRestForfeitsNothing) {
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    record->money = 5000;
+    record->isDailyBonusUsed = true;
+    openScreen();
+    RandomCreator::pushScriptedResults(drawsFor(321));
+    tapSpin();
+    ASSERT_TRUE(runUntilStopped());
+    ke::Director::getInstance()->replaceScene(ke::Scene::create());
+    screen = nullptr;
+    advance(1.0);
+    EXPECT_EQ(stored().money, 5000 - kCost + 321);
+    EXPECT_EQ(log.count("is forfeit"), 0) << log.dump();
 }
 
 TEST_F(HappyTest, TheInfoButtonOpensTheRulesPage) {
