@@ -63,7 +63,7 @@ LuckySpinLayer::~LuckySpinLayer() = default;
 ke::Node* LuckySpinLayer::findNode(ke::Node* parent, const char* name) const {
     ke::Node* node = parent ? parent->getChildByName(name) : nullptr;
     if (!node) {
-        ke::log("%s: no node \"%s\"", LAYOUT_FILE, name);
+        ke::logAt(ke::LogLevel::Warning, "game", "%s: no node \"%s\"", LAYOUT_FILE, name);
     }
     return node;
 }

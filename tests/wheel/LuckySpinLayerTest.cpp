@@ -424,6 +424,13 @@ TEST_F(WheelTest, WithoutItsLayoutTheScreenBuildsAndASpinStillPays) {
     ke::FileUtils::getInstance()->setSearchPaths({dir->path()});
     openWheel(1000);
     EXPECT_TRUE(log.contains("layer/LuckySpinLayer.csb: no node \"spin\"")) << log.dump();
+    // A broken layout must show at the default console level, which hides info lines.
+    for (const ke::LogLine& line : log.lines()) {
+        if (line.message.find("layer/LuckySpinLayer.csb: no node") != std::string::npos) {
+            EXPECT_EQ(line.level, ke::LogLevel::Warning) << line.message;
+            EXPECT_EQ(line.tag, "game") << line.message;
+        }
+    }
     EXPECT_EQ(wheel->buttonSpin, nullptr);
     scriptSector(0);
     wheel->buttonCallBackStart(nullptr, 2);
