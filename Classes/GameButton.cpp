@@ -55,6 +55,21 @@ std::string bannerText(int level) {
 
 } // namespace
 
+const char* GameButton::nodeNameOf(KIND_GAME kind) {
+    switch (kind) {
+    case GAME_HAPPYSLOT:
+        return "game_button_happyslot";
+    case GAME_LUCKYSPIN:
+        return "game_button_luckyspin";
+    case GAME_CAT:
+        return "game_button_cat";
+    case GAME_LINE:
+        return "game_button_line";
+    default:
+        return "game_button_end";
+    }
+}
+
 GameButton* GameButton::create() {
     return ke::createRef<GameButton>();
 }
@@ -72,6 +87,7 @@ bool GameButton::initButtonByName(const data_game_button& row) {
     kind = row.kind;
     key = row.key;
     unlockLevel = row.unlockLevel;
+    setName(nodeNameOf(kind));
 
     const bool chinese = LanguageHelper::isChinese();
     spriteIdle = spriteOf(chinese ? row.idleImageCh : row.idleImageEn);

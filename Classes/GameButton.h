@@ -24,8 +24,12 @@ public:
     bool init() override;
     const char* getTypeName() const override { return "GameButton"; }
 
-    // Builds the button for one row of game_button_list. A missing image is logged and leaves that look
-    // empty; the button still works.
+    // The button's node name, from its row's kind: "game_button_line" and so on, "game_button_end" for the
+    // continue button. Scripts and tests find a machine's button by it.
+    static const char* nodeNameOf(KIND_GAME kind);
+
+    // Builds the button for one row of game_button_list (and names it). A missing image is logged and leaves
+    // that look empty; the button still works.
     bool initButtonByName(const data_game_button& row);
 
     // Shows the pressed image.

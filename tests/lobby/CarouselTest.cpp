@@ -37,12 +37,18 @@ protected:
 TEST_F(CarouselTest, TheLayoutsPlaceholdersBecomeTheButtonsTopToBottom) {
     openLobby();
     std::vector<KIND_GAME> kinds;
+    std::vector<std::string> names;
     for (GameButton* b : buttons()) {
         kinds.push_back(b->kind);
+        names.push_back(b->getName());
         EXPECT_TRUE(b->spriteIdle->isVisible());
         EXPECT_FALSE(b->spritePressed->isVisible());
     }
     EXPECT_EQ(kinds, (std::vector<KIND_GAME>{GAME_LINE, GAME_HAPPYSLOT, GAME_LUCKYSPIN, GAME_CAT, GAME_END}));
+    // Scripts tap a machine by its button's name, whatever the layout's placeholders are called.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"game_button_line", "game_button_happyslot", "game_button_luckyspin",
+                                        "game_button_cat", "game_button_end"}));
     for (std::size_t i = 1; i < buttons().size(); ++i) {
         EXPECT_LT(buttons()[i]->getPositionY(), buttons()[i - 1]->getPositionY());
     }

@@ -115,7 +115,7 @@ TEST(CatsRun, TheWalletIsTheStartLessTheStakesPlusThePrizesTheLogReports) {
         "wait 8\n"
         "drag 320 400 320 700 0.3\n"
         "wait 3\n"
-        "tap 320 560\n"
+        "tap game_button_cat/sprite_idle\n"
         "wait 1.5\n"
         "tap panel/button_start\n" +
             scratchAll() + settle + "tap panel/button_start\nwait 0.3\ntap panel/button_start\n" + settle +

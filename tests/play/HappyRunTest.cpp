@@ -126,7 +126,7 @@ TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
 
     // Loading, the lobby, its happy-slot button (the carousel's second); eight presses, each after the
     // last spin and its pop-up are over, the first of them the day's free spin; then a spin left turning.
-    std::string steps = "wait 8\ntap 320 645\nwait 1\n";
+    std::string steps = "wait 8\ntap game_button_happyslot/sprite_idle\nwait 1\n";
     for (int i = 0; i < 8; ++i) {
         steps += "tap button_spin\nwait 9\n";
     }
@@ -159,6 +159,10 @@ TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
         prizes += amount;
     }
     ASSERT_EQ(paid.size() + 1, spins.size()) << "every spin but the last ran to its end and paid";
+    EXPECT_NE(run.output.find("HappySlotLayer: left in mid-spin, the prize of " +
+                              std::to_string(spins.back().prize) + " is forfeit"),
+              std::string::npos)
+        << run.output;
     expected -= spins.back().prize;
     EXPECT_EQ(storedInt(db, "money"), start - stakes + prizes);
     EXPECT_EQ(storedInt(db, "money"), expected);

@@ -99,7 +99,7 @@ TEST(LineRunTest, AVisitFromTheLobbyBalancesTheBooks) {
         "tap input_name\ntype Tester\ntap button_ok\ntap sprite_next\nwait 1\n"
         "tap button_get\nwait 2\n"
         // The carousel's first button, the 777 slot.
-        "tap 320 905\nwait 1\n"
+        "tap game_button_line/sprite_idle\nwait 1\n"
         "dump " +
         inLine +
         "\n"

@@ -202,7 +202,7 @@ TEST(TourRun, ANewPlayersToursOfEveryMachineKeepTheBooksAcrossRestarts) {
                          "tap input_name\ntype Tourist\ntap button_ok\ntap sprite_next\nwait 1\n"
                          "tap button_get\nwait 2\n"
                          // The 777 slot: one spin at its opening stake, time for free spins it may bring.
-                         "tap 320 905\nwait 1\ntap button_spin\nwait 40\n"
+                         "tap game_button_line/sprite_idle\nwait 1\ntap button_spin\nwait 40\n"
                          "key back\nwait 0.5\ndump ") +
                  inLine + "\n" + kToLobby +
                  // The store's 10k offer, bought once; the gift's rating, pressed twice.
@@ -241,7 +241,7 @@ TEST(TourRun, ANewPlayersToursOfEveryMachineKeepTheBooksAcrossRestarts) {
         dir, data, "en", dir.file("second.txt"),
         "wait 8\n"
         // The wheel: its first spin completes the level; the gift box is opened and the cats are announced.
-        "tap 320 400\nwait 1.5\ntap spin/button_spin\nwait 2.5\n"
+        "tap game_button_luckyspin/sprite_idle\nwait 1.5\ntap spin/button_spin\nwait 2.5\n"
         "tap 320 300\nwait 4\ndump " +
             unlock +
             "\n"
@@ -249,12 +249,14 @@ TEST(TourRun, ANewPlayersToursOfEveryMachineKeepTheBooksAcrossRestarts) {
             lobby +
             "\n"
             // The cats: a card dealt and opened at once; the result and any big-win pop-up are given time.
+            // Their button hangs mostly under the bottom bar, so it is tapped on the strip showing above.
             "tap 320 220\nwait 1.5\ntap button_start\nwait 1\ntap button_start\nwait 6\n" +
             kToLobby +
             // The happy slot: one spin.
-            "tap 320 650\nwait 1.5\ntap button_spin\nwait 10\n" + kToLobby +
+            "tap game_button_happyslot/sprite_idle\nwait 1.5\ntap button_spin\nwait 10\n" + kToLobby +
             // The wheel again, left while it turns.
-            "tap 320 400\nwait 1.5\ntap spin/button_spin\nwait 1\n" + kToLobby + "dump " + leaving +
+            "tap game_button_luckyspin/sprite_idle\nwait 1.5\ntap spin/button_spin\nwait 1\n" + kToLobby +
+            "dump " + leaving +
             "\n"
             "key back\nwait 1\n");
     ASSERT_EQ(second.status, 0) << second.output;

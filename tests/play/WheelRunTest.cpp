@@ -99,7 +99,7 @@ TEST(WheelRun, TheWalletIsTheStartLessTheStakesPlusThePrizesTheLogReports) {
     // for the big-win pop-up to go; the last one left turning.
     const std::string dump = dir.file("wheel.json");
     kt::writeFile(dir.file("steps.txt"), "wait 8\n"
-                                         "tap 320 385\n"
+                                         "tap game_button_luckyspin/sprite_idle\n"
                                          "wait 1.5\n"
                                          "tap spin/button_spin\nwait 10\n"
                                          "tap spin/button_spin\nwait 10\n"
