@@ -23,6 +23,9 @@
 //   BM_LineMidSpin[Logic]  the 777 slot with its three reels running blurred.
 //   BM_LineWin[Logic]      the 777 slot presenting a win: sign, flashing lines, lamp.
 //   BM_HappySpin[Logic]    the happy slot with its digit reels turning, spin after spin.
+//   BM_CatsScratch[Logic]  the three-cats card in play: partly scratched, covers breaking apart.
+//   BM_WheelSpin[Logic]    the lucky wheel mid-spin: the disc turning, the lamps chasing, the stage lights
+//                          swinging.
 //
 // Counters: per-frame main-thread CPU time (CLOCK_THREAD_CPUTIME_ID) as median, 95th percentile and
 // maximum over the measured frames (cpu_*_ms; the benchmark's own "CPU" column is their mean), draw calls
@@ -30,6 +33,9 @@
 // levels opened (what the draw calls are made of).
 #include "OpenScreen.h"
 
+#include "CatCoverNode.h"
+#include "CatLayer.h"
+#include "CatRules.h"
 #include "DesktopHost.h"
 #include "ExpProgressBar.h"
 #include "GameApplication.h"
@@ -38,6 +44,7 @@
 #include "LineLayer.h"
 #include "LoadingLayer.h"
 #include "LocalizationReader.h"
+#include "LuckySpinLayer.h"
 #include "MegaWinLayer.h"
 #include "RandomCreator.h"
 #include "StartMenuGameButtonLayer.h"
@@ -385,6 +392,129 @@ private:
     uint64_t state_ = 0x2545F4914F6CDD1Dull;
 };
 
+// xorshift64*, the fixed generator the scenes below draw from instead of the game's random source.
+int xorshiftDraw(uint64_t& x, int low, int high) {
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    return low +
+           static_cast<int>(((x * 0x2545F4914F6CDD1Dull) >> 33) % static_cast<uint64_t>(high - low + 1));
+}
+
+// The three-cats card in play, on the game's own deals from a fixed generator: a cell is scratched every
+// quarter second, so two covers are usually breaking apart at once, until four cells are open; then,
+// between measured frames (prepare), the card is finished undrawn (the rest uncovered, settled, its result
+// shown) and the next one dealt. Cells are scratched as a tap on them does, lucky cats left covered, so
+// the card never settles in a measured frame.
+class CatsScratchFrame {
+public:
+    CatsScratchFrame() {
+        RandomCreator::setThreadDrawSource(&CatsScratchFrame::draw, this);
+        Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+        record->money = 2000000000;
+        record->expLevel = 15;
+        record->currentExp = 0;
+        cats_ = CatLayer::create();
+        ke::Scene* scene = ke::Scene::create();
+        scene->addChild(cats_);
+        ke::Director::getInstance()->runWithScene(scene);
+    }
+    ~CatsScratchFrame() { RandomCreator::setThreadDrawSource(nullptr, nullptr); }
+    CatsScratchFrame(const CatsScratchFrame&) = delete;
+    CatsScratchFrame& operator=(const CatsScratchFrame&) = delete;
+
+    void prepare() {
+        if (scratched_ >= kScratchedPerCard && frames_ >= kScratchFrames) {
+            cats_->buttonCallBackStart(nullptr, 2); // the rest at once, settled a moment later
+            for (int guard = 0; (cats_->isPlaying || cats_->isShowingGift) && guard < 60 * 10; ++guard) {
+                ke::Director::getInstance()->mainLoop(kFrame, ke::Director::FrameDrawing::WhenAsked);
+            }
+        }
+        if (!cats_->isPlaying && !cats_->isShowingGift) {
+            cats_->buttonCallBackStart(nullptr, 2);
+            scratched_ = 0;
+            frames_ = kScratchFrames;
+        }
+        if (frames_ >= kScratchFrames && scratched_ < kScratchedPerCard && scratchOne()) {
+            ++scratched_;
+            frames_ = 0;
+        }
+    }
+    void frame(bool draw) {
+        ++frames_;
+        ke::Director::getInstance()->mainLoop(kFrame, draw ? ke::Director::FrameDrawing::EveryFrame
+                                                           : ke::Director::FrameDrawing::WhenAsked);
+    }
+
+private:
+    static constexpr int kScratchFrames = 15;
+    static constexpr int kScratchedPerCard = 4;
+
+    // Uncovers the first covered cell that is no lucky cat (a card has six of them).
+    bool scratchOne() {
+        for (auto& column : cats_->coverNodes) {
+            for (CatCoverNode* cell : column) {
+                if (cell && !cell->isErased && cell->giftType != CAT_GIFT_LUCKY) {
+                    cell->eraseCover();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    static int draw(void* context, int low, int high) {
+        return xorshiftDraw(static_cast<CatsScratchFrame*>(context)->state_, low, high);
+    }
+
+    CatLayer* cats_ = nullptr;
+    int scratched_ = 0;
+    int frames_ = 0;
+    uint64_t state_ = 0x9E3779B97F4A7C15ull;
+};
+
+// The lucky wheel mid-spin, on the game's own draws from a fixed generator: the disc turning (each spin
+// takes about four seconds), the lamps chasing, the stage lights swinging under the rolling sound. Between
+// measured frames (prepare) a spin that has come to rest is let finish undrawn and the next one started at
+// once; prizes come with their highlight and pop-ups as they fall.
+class WheelSpinFrame {
+public:
+    WheelSpinFrame() {
+        RandomCreator::setThreadDrawSource(&WheelSpinFrame::draw, this);
+        Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+        record->money = 2000000000;
+        record->expLevel = 10;
+        record->currentExp = 0;
+        wheel_ = LuckySpinLayer::create();
+        ke::Scene* scene = ke::Scene::create();
+        scene->addChild(wheel_);
+        ke::Director::getInstance()->runWithScene(scene);
+    }
+    ~WheelSpinFrame() { RandomCreator::setThreadDrawSource(nullptr, nullptr); }
+    WheelSpinFrame(const WheelSpinFrame&) = delete;
+    WheelSpinFrame& operator=(const WheelSpinFrame&) = delete;
+
+    void prepare() {
+        for (int guard = 0; wheel_->isSpinning && !(wheel_->remainSpinAngle > 0.f) && guard < 60; ++guard) {
+            ke::Director::getInstance()->mainLoop(kFrame, ke::Director::FrameDrawing::WhenAsked);
+        }
+        if (!wheel_->isSpinning) {
+            wheel_->buttonCallBackStart(nullptr, 2);
+        }
+    }
+    void frame(bool draw) {
+        ke::Director::getInstance()->mainLoop(kFrame, draw ? ke::Director::FrameDrawing::EveryFrame
+                                                           : ke::Director::FrameDrawing::WhenAsked);
+    }
+
+private:
+    static int draw(void* context, int low, int high) {
+        return xorshiftDraw(static_cast<WheelSpinFrame*>(context)->state_, low, high);
+    }
+
+    LuckySpinLayer* wheel_ = nullptr;
+    uint64_t state_ = 0x2545F4914F6CDD1Dull;
+};
+
 // Scenes that keep a state by playing on between measured frames say so with prepare(); the others are
 // measured frame after frame.
 template <class Scene> auto prepareFrame(Scene& scene, int) -> decltype(scene.prepare()) {
@@ -485,6 +615,19 @@ void BM_HappySpinLogic(benchmark::State& state) {
     runFrames<HappySpinFrame>(state, false);
 }
 
+void BM_CatsScratch(benchmark::State& state) {
+    runFrames<CatsScratchFrame>(state, true);
+}
+void BM_CatsScratchLogic(benchmark::State& state) {
+    runFrames<CatsScratchFrame>(state, false);
+}
+void BM_WheelSpin(benchmark::State& state) {
+    runFrames<WheelSpinFrame>(state, true);
+}
+void BM_WheelSpinLogic(benchmark::State& state) {
+    runFrames<WheelSpinFrame>(state, false);
+}
+
 // A headless start, as the program's: the game launched on the headless runner with the offscreen GL
 // renderer, frames stepped undrawn until the lobby runs, then its first frame drawn.
 void BM_StartToFirstLobby(benchmark::State& state) {
@@ -556,6 +699,10 @@ BENCHMARK(BM_LineWinLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
 // The happy slot: 1800 measured frames of turning reels.
 BENCHMARK(BM_HappySpin)->Iterations(1800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HappySpinLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatsScratch)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatsScratchLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheelSpin)->Iterations(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheelSpinLogic)->Iterations(1800)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstLobby)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
