@@ -20,6 +20,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         element = new Element();
         element->target = target;
         element->paused = paused;
+        element->slot = order_.size();
         target->retain();
         order_.push_back(element);
     }
@@ -31,6 +32,10 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
 void ActionManager::detach(Element& element, std::size_t index) {
     Action* action = element.actions[index];
     element.actions[index] = nullptr;
+    if (!element.dirty) {
+        element.dirty = true;
+        dirty_.push_back(&element);
+    }
     if (action) {
         action->release();
     }
@@ -84,6 +89,9 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
 void ActionManager::removeAllActions() {
     std::vector<Element*> all = order_;
     for (Element* element : all) {
+        if (!element) {
+            continue;
+        }
         for (std::size_t i = 0; i < element->actions.size(); ++i) {
             detach(*element, i);
         }
@@ -116,6 +124,9 @@ std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target)
 std::size_t ActionManager::getNumberOfRunningActions() const {
     std::size_t n = 0;
     for (const Element* e : order_) {
+        if (!e) {
+            continue;
+        }
         n += static_cast<std::size_t>(
             std::count_if(e->actions.begin(), e->actions.end(), [](Action* a) { return a; }));
     }
@@ -136,13 +147,37 @@ void ActionManager::resumeTarget(Node* target) {
     }
 }
 
+// With thousands of targets their elements, action lists and actions are scattered over the heap and
+// each step would wait for memory: ask for the ones a few targets ahead while this one runs. Only reads
+// the current state; a hint to the cache, nothing more.
+void ActionManager::prefetchAhead(std::size_t t, std::size_t targetCount) const {
+    constexpr std::size_t kElementAhead = 6;
+    constexpr std::size_t kListAhead = 4;
+    constexpr std::size_t kActionAhead = 2;
+    if (t + kElementAhead < targetCount) {
+        __builtin_prefetch(order_[t + kElementAhead]);
+    }
+    if (t + kListAhead < targetCount) {
+        if (const Element* e = order_[t + kListAhead]) {
+            __builtin_prefetch(e->actions.data());
+        }
+    }
+    if (t + kActionAhead < targetCount) {
+        const Element* e = order_[t + kActionAhead];
+        if (e && !e->actions.empty()) {
+            __builtin_prefetch(e->actions.front());
+        }
+    }
+}
+
 void ActionManager::update(float dt) {
     updating_ = true;
     // Targets and actions added during this pass start next frame.
     const std::size_t targetCount = order_.size();
     for (std::size_t t = 0; t < targetCount; ++t) {
+        prefetchAhead(t, targetCount);
         Element* element = order_[t];
-        if (element->paused) {
+        if (!element || element->paused) {
             continue;
         }
         const std::size_t actionCount = element->actions.size();
@@ -165,11 +200,14 @@ void ActionManager::update(float dt) {
 }
 
 void ActionManager::compact() {
-    if (updating_) {
+    if (updating_ || dirty_.empty()) {
         return;
     }
+    std::vector<Element*> dirty;
+    dirty.swap(dirty_);
     std::vector<Element*> emptied;
-    for (Element* element : order_) {
+    for (Element* element : dirty) {
+        element->dirty = false;
         auto& actions = element->actions;
         actions.erase(std::remove(actions.begin(), actions.end(), nullptr), actions.end());
         if (actions.empty()) {
@@ -179,8 +217,17 @@ void ActionManager::compact() {
     if (emptied.empty()) {
         return;
     }
-    order_.erase(std::remove_if(order_.begin(), order_.end(), [](Element* e) { return e->actions.empty(); }),
-                 order_.end());
+    for (Element* element : emptied) {
+        order_[element->slot] = nullptr;
+    }
+    gaps_ += emptied.size();
+    if (gaps_ * 2 > order_.size()) {
+        order_.erase(std::remove(order_.begin(), order_.end(), nullptr), order_.end());
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            order_[i]->slot = i;
+        }
+        gaps_ = 0;
+    }
     for (Element* element : emptied) {
         elements_.erase(element->target);
         Node* target = element->target;

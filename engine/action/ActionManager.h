@@ -37,14 +37,22 @@ private:
     struct Element {
         Node* target = nullptr;
         std::vector<Action*> actions; // nullptr marks an action removed while updating
+        std::size_t slot = 0;         // its place in order_
         bool paused = false;
+        bool dirty = false; // listed in dirty_: has emptied slots to sweep
     };
 
     void detach(Element& element, std::size_t index);
+    void prefetchAhead(std::size_t t, std::size_t targetCount) const;
     void compact();
 
     std::unordered_map<const Node*, Element*> elements_;
+    // Targets in the order they got their first action; nullptr where one has gone (squeezed out once
+    // the gaps are half of it), so dropping one target costs the same with ten or ten thousand.
     std::vector<Element*> order_;
+    std::size_t gaps_ = 0;
+    // The elements that lost an action since the last sweep: compact() looks at these only.
+    std::vector<Element*> dirty_;
     bool updating_ = false;
 };
 

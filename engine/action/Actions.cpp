@@ -18,11 +18,21 @@ float lerp(float a, float b, float t) {
     return t >= 1.f ? b : a + (b - a) * t;
 }
 
+// Rounds half away from zero, as lround does, without the library call (fades run on every frame).
+// Exact here: the value is a blend of two bytes, so taking off its whole part loses nothing.
+long roundHalfAway(float v) {
+    if (v < 0.f) {
+        return -roundHalfAway(-v);
+    }
+    auto whole = static_cast<long>(v);
+    return v - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole;
+}
+
 uint8_t lerpByte(uint8_t a, uint8_t b, float t) {
     if (t >= 1.f) {
         return b;
     }
-    return static_cast<uint8_t>(std::lround(a + (static_cast<float>(b) - a) * t));
+    return static_cast<uint8_t>(roundHalfAway(a + (static_cast<float>(b) - a) * t));
 }
 
 std::vector<FiniteTimeAction*> retainAll(const std::vector<FiniteTimeAction*>& in) {
@@ -309,11 +319,16 @@ Sequence::~Sequence() {
     releaseAll(steps_);
 }
 
+void Sequence::enter(std::size_t index) {
+    current_ = index;
+    running_ = index < steps_.size() ? steps_[index] : nullptr;
+}
+
 void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    current_ = 0;
-    if (!steps_.empty()) {
-        steps_[0]->startWithTarget(target);
+    enter(0);
+    if (running_) {
+        running_->startWithTarget(target);
     }
 }
 
@@ -323,8 +338,7 @@ double Sequence::step(double dt) {
     }
     Node* target = target_;
     double remaining = dt;
-    while (current_ < steps_.size()) {
-        FiniteTimeAction* s = steps_[current_];
+    while (FiniteTimeAction* s = running_) {
         double left = s->step(remaining);
         if (!s->isDone()) {
             return 0;
@@ -335,8 +349,9 @@ double Sequence::step(double dt) {
             return 0;
         }
         remaining = left;
-        if (++current_ < steps_.size()) {
-            steps_[current_]->startWithTarget(target);
+        enter(current_ + 1);
+        if (running_) {
+            running_->startWithTarget(target);
         }
     }
     done_ = true;
@@ -359,8 +374,9 @@ void Sequence::update(float t) {
         }
         s->update(1.f);
         s->stop();
-        if (++current_ < steps_.size()) {
-            steps_[current_]->startWithTarget(target_);
+        enter(current_ + 1);
+        if (running_) {
+            running_->startWithTarget(target_);
         }
     }
 }

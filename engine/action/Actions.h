@@ -189,8 +189,11 @@ public:
     void stop() override;
 
 private:
+    void enter(std::size_t index); // makes steps_[index] (or none past the end) the running step
+
     std::vector<FiniteTimeAction*> steps_;
     std::size_t current_ = 0;
+    FiniteTimeAction* running_ = nullptr; // steps_[current_], kept at hand for the per-frame step
 };
 
 // Runs its actions at the same time; done when the longest is done.

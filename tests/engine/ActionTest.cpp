@@ -4,6 +4,8 @@
 #include "action/Actions.h"
 #include "scene/Director.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -261,6 +263,134 @@ TEST_F(ActionTest, LongFramesStillLandOnTheEndValueAndChainCorrectly) {
     EXPECT_NEAR(node->getPositionX(), 1.4f, 1e-4f); // 0.2 s into the second move
     step();
     EXPECT_EQ(node->getPosition(), Vec2(2, 2));
+}
+
+// Fades and tints show the nearest whole value of the exact blend on every frame, halves rounding up.
+TEST_F(ActionTest, FadesAndTintsRoundEachFrameToTheNearestByte) {
+    struct FadeCase {
+        const char* name;
+        uint8_t from;
+        uint8_t to;
+        int frames; // the action's length in frames of 1/60 s
+    };
+    const std::vector<FadeCase> cases = {
+        {"up the whole range", 0, 255, 97},
+        {"down the whole range", 255, 0, 61},
+        {"part way down", 200, 37, 45},
+        {"one step up, a half on frame 1", 0, 1, 2},
+        {"one step down, a half on frame 1", 255, 254, 2},
+        {"three steps over six", 10, 13, 6},
+    };
+    for (const FadeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool tint : {false, true}) {
+            SCOPED_TRACE(tint ? "TintTo" : "FadeTo");
+            node->stopAllActions();
+            node->setOpacity(c.from);
+            node->setColor(Color3B(c.from, c.from, c.from));
+            const float duration = static_cast<float>(c.frames) / 60.f;
+            if (tint) {
+                node->runAction(TintTo::create(duration, c.to, c.to, c.to));
+            } else {
+                node->runAction(FadeTo::create(duration, c.to));
+            }
+            for (int f = 1; f <= c.frames; ++f) {
+                step();
+                const double exact = c.from + (static_cast<double>(c.to) - c.from) * f / c.frames;
+                const int shown = tint ? node->getColor().r : node->getOpacity();
+                // Halves are exact here (frames divide evenly); they go away from zero.
+                const int nearest = static_cast<int>(std::floor(exact + 0.5));
+                EXPECT_NEAR(shown, exact, 0.5 + 1e-3) << "frame " << f;
+                if (std::fabs(exact - std::floor(exact) - 0.5) < 1e-9) {
+                    EXPECT_EQ(shown, nearest) << "frame " << f;
+                }
+            }
+            EXPECT_EQ(tint ? node->getColor().r : node->getOpacity(), c.to);
+        }
+    }
+}
+
+// Targets step in the order they got their first action, whichever of them have gone in between and
+// however many were dropped at once; a dropped target is let go by the manager.
+TEST_F(ActionTest, TargetsKeepTheirOrderAndAreReleasedWhenTargetsBeforeThemGo) {
+    struct DropCase {
+        const char* name;
+        std::vector<int> dropped; // of ten targets 0..9
+        bool fromCallback;        // dropped by the first target's callback during the frame
+    };
+    const std::vector<DropCase> cases = {
+        {"none", {}, false},
+        {"one in the middle", {4}, false},
+        {"every other one", {0, 2, 4, 6, 8}, false},
+        {"all but the last", {0, 1, 2, 3, 4, 5, 6, 7, 8}, false},
+        {"all", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false},
+        {"later ones, from a callback", {3, 5, 9}, true},
+        {"most, from a callback", {1, 2, 3, 4, 5, 6, 7, 8}, true},
+    };
+    ActionManager* manager = Director::getInstance()->getActionManager();
+    for (const DropCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        node->stopAllActions();
+        std::vector<int> stepped;
+        std::vector<Node*> targets;
+        bool dropNow = false;
+        auto addTarget = [&](int id) {
+            Node* n = Node::create();
+            scene->addChild(n);
+            n->retain();
+            targets.push_back(n);
+            n->runAction(RepeatForever::create(
+                Sequence::create(DelayTime::create(1.f / 60.f), CallFunc::create([&, id] {
+                                     stepped.push_back(id);
+                                     if (id == 0 && dropNow) {
+                                         dropNow = false;
+                                         for (int d : c.dropped) {
+                                             targets[static_cast<std::size_t>(d)]->stopAllActions();
+                                         }
+                                     }
+                                 }))));
+        };
+        for (int id = 0; id < 10; ++id) {
+            addTarget(id);
+        }
+        step();
+        ASSERT_EQ(stepped.size(), 10u);
+        std::vector<int> kept;
+        for (int id = 0; id < 10; ++id) {
+            if (std::find(c.dropped.begin(), c.dropped.end(), id) == c.dropped.end()) {
+                kept.push_back(id);
+            }
+        }
+        if (c.fromCallback) {
+            dropNow = true;
+            stepped.clear();
+            step();
+            // Stopped by the first target while the frame ran: the dropped ones after it did not step.
+            EXPECT_EQ(stepped, kept);
+        } else {
+            for (int d : c.dropped) {
+                targets[static_cast<std::size_t>(d)]->stopAllActions();
+            }
+        }
+        for (int d : c.dropped) {
+            EXPECT_EQ(targets[static_cast<std::size_t>(d)]->getReferenceCount(), 2u) << "target " << d;
+        }
+        addTarget(10); // a newcomer goes after everyone still there
+        kept.push_back(10);
+        for (int frame = 0; frame < 3; ++frame) {
+            stepped.clear();
+            step();
+            EXPECT_EQ(stepped, kept) << "frame " << frame;
+        }
+        EXPECT_EQ(manager->getNumberOfRunningActions(), kept.size());
+        for (Node* n : targets) {
+            n->stopAllActions();
+            n->removeFromParent();
+            EXPECT_EQ(n->getReferenceCount(), 1u);
+            n->release();
+        }
+        EXPECT_EQ(manager->getNumberOfRunningActions(), 0u);
+    }
 }
 
 } // namespace
