@@ -39,7 +39,9 @@ else
     cmake --build "$build" -j "$jobs"
 fi
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+# The leak checker does not follow the GL driver's dynamic thread-local blocks (it reads a bogus block and
+# its tracer faults at exit, in some environments only): it leaves dynamic TLS out of its scan.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
