@@ -147,35 +147,11 @@ void ActionManager::resumeTarget(Node* target) {
     }
 }
 
-// With thousands of targets their elements, action lists and actions are scattered over the heap and
-// each step would wait for memory: ask for the ones a few targets ahead while this one runs. Only reads
-// the current state; a hint to the cache, nothing more.
-void ActionManager::prefetchAhead(std::size_t t, std::size_t targetCount) const {
-    constexpr std::size_t kElementAhead = 6;
-    constexpr std::size_t kListAhead = 4;
-    constexpr std::size_t kActionAhead = 2;
-    if (t + kElementAhead < targetCount) {
-        __builtin_prefetch(order_[t + kElementAhead]);
-    }
-    if (t + kListAhead < targetCount) {
-        if (const Element* e = order_[t + kListAhead]) {
-            __builtin_prefetch(e->actions.data());
-        }
-    }
-    if (t + kActionAhead < targetCount) {
-        const Element* e = order_[t + kActionAhead];
-        if (e && !e->actions.empty()) {
-            __builtin_prefetch(e->actions.front());
-        }
-    }
-}
-
 void ActionManager::update(float dt) {
     updating_ = true;
     // Targets and actions added during this pass start next frame.
     const std::size_t targetCount = order_.size();
     for (std::size_t t = 0; t < targetCount; ++t) {
-        prefetchAhead(t, targetCount);
         Element* element = order_[t];
         if (!element || element->paused) {
             continue;

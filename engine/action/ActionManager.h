@@ -43,7 +43,6 @@ private:
     };
 
     void detach(Element& element, std::size_t index);
-    void prefetchAhead(std::size_t t, std::size_t targetCount) const;
     void compact();
 
     std::unordered_map<const Node*, Element*> elements_;
