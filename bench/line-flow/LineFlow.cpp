@@ -18,6 +18,7 @@
 #include "LineRules.h"
 #include "LoadingLayer.h"
 #include "RandomCreator.h"
+#include "RtpTools.h"
 #include "VisitStats.h"
 #include "base/Log.h"
 #include "io/FileUtils.h"
@@ -36,51 +37,9 @@
 
 namespace {
 
-constexpr double kZ99 = 2.5758293035489004;
+using rtp::kZ99;
+using rtp::printEstimate;
 constexpr int kSeries = 20; // spins in one automatic series
-
-uint64_t splitmix64(uint64_t& x) {
-    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-// xoshiro256**, seeded through splitmix64 from (seed, visit), as rtp-line seeds its visits.
-struct Generator {
-    uint64_t s[4] = {};
-    void seed(uint64_t seed, uint64_t stream) {
-        uint64_t x = seed ^ (stream * 0xD1B54A32D192ED03ull);
-        for (uint64_t& word : s) {
-            word = splitmix64(x);
-        }
-    }
-    static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-    uint64_t next() {
-        const uint64_t result = rotl(s[1] * 5, 7) * 9;
-        const uint64_t t = s[1] << 17;
-        s[2] ^= s[0];
-        s[3] ^= s[1];
-        s[1] ^= s[2];
-        s[0] ^= s[3];
-        s[2] ^= t;
-        s[3] = rotl(s[3], 45);
-        return result;
-    }
-    // low ... high by multiply-and-reject on 32 bits (the game's ranges are small).
-    static int draw(void* context, int low, int high) {
-        auto* g = static_cast<Generator*>(context);
-        const uint32_t n = static_cast<uint32_t>(static_cast<int64_t>(high) - low + 1);
-        uint64_t m = (g->next() >> 32) * n;
-        if (static_cast<uint32_t>(m) < n) {
-            const uint32_t threshold = static_cast<uint32_t>(-n) % n;
-            while (static_cast<uint32_t>(m) < threshold) {
-                m = (g->next() >> 32) * n;
-            }
-        }
-        return low + static_cast<int>(m >> 32);
-    }
-};
 
 // Reads the screen's own lines into the visit's totals as they are written.
 class FlowLog : public ke::LogSink {
@@ -164,10 +123,6 @@ void usage() {
                          "0.25 s\n");
 }
 
-void printEstimate(const char* label, const rtp::Estimate& e, const char* note) {
-    std::printf("%-22s %.5f  [%.5f, %.5f]  %s\n", label, e.value, e.low, e.high, note);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -198,8 +153,8 @@ int main(int argc, char** argv) {
     ke::HeadlessRunner runner(static_cast<float>(o.frame));
     ke::Director* director = ke::Director::getInstance();
     rtp::VisitStats stats;
-    Generator generator;
-    RandomCreator::setThreadDrawSource(&Generator::draw, &generator);
+    rtp::Generator generator;
+    RandomCreator::setThreadDrawSource(&rtp::Generator::draw, &generator);
     const auto started = std::chrono::steady_clock::now();
     long long walletMoves = 0;
     bool stuck = false;

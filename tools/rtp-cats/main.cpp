@@ -20,10 +20,10 @@
 #include "BaseLayer.h"
 #include "CatRules.h"
 #include "RandomCreator.h"
+#include "RtpTools.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -37,8 +37,8 @@
 
 namespace {
 
-constexpr double kZ99 = 2.5758293035489004; // two-sided 99 % normal quantile
-constexpr uint64_t kChunk = 4096;           // cards per generator
+using rtp::kZ99;
+constexpr uint64_t kChunk = 4096; // cards per generator
 
 // What one bet's cards come to, per card (win and its square in bets).
 struct Figures {
@@ -253,32 +253,11 @@ void usage(FILE* out) {
                  "  --quiet       no progress on stderr\n");
 }
 
-bool parseNumber(const char* text, uint64_t& out) {
-    if (!text || !*text) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const double d = std::strtod(text, &end); // accepts 1e8
-    if (errno != 0 || *end != '\0' || d < 0 || d > 1e18 ||
-        d != static_cast<double>(static_cast<uint64_t>(d))) {
-        return false;
-    }
-    out = static_cast<uint64_t>(d);
-    return true;
-}
-
 bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](uint64_t& out, uint64_t min, uint64_t max) {
-            if (i + 1 >= argc || !parseNumber(argv[i + 1], out) || out < min || out > max) {
-                std::fprintf(stderr, "rtp-cats: %s needs a whole number from %llu to %llu\n", arg.c_str(),
-                             static_cast<unsigned long long>(min), static_cast<unsigned long long>(max));
-                return false;
-            }
-            ++i;
-            return true;
+            return rtp::wholeValue("rtp-cats", argc, argv, i, out, min, max);
         };
         uint64_t v = 0;
         if (arg == "--cards") {
@@ -309,8 +288,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
             usage(stdout);
             std::exit(0);
         } else {
-            std::fprintf(stderr, "rtp-cats: unknown option %s\n", arg.c_str());
-            usage(stderr);
+            rtp::unknownOption("rtp-cats", arg, usage);
             return false;
         }
     }
@@ -348,27 +326,16 @@ Tally simulate(const Options& o) {
     return total;
 }
 
-struct Interval {
-    double value, low, high;
-};
+using Interval = rtp::Estimate;
 
 // A proportion's 99 % Wilson interval (sound also for the rare jackpot).
 Interval proportion(uint64_t count, uint64_t n) {
-    const double p = static_cast<double>(count) / static_cast<double>(n);
-    const double z2n = kZ99 * kZ99 / static_cast<double>(n);
-    const double centre = (p + z2n / 2) / (1 + z2n);
-    const double half = kZ99 *
-                        std::sqrt(p * (1 - p) / static_cast<double>(n) + z2n / (4 * static_cast<double>(n))) /
-                        (1 + z2n);
-    return {p, centre - half, centre + half};
+    return rtp::wilsonProportion(count, n, kZ99);
 }
 
 // A mean's 99 % normal interval.
 Interval mean(double sum, double squares, uint64_t n) {
-    const double m = sum / static_cast<double>(n);
-    const double var = std::max(0.0, squares / static_cast<double>(n) - m * m);
-    const double half = kZ99 * std::sqrt(var / static_cast<double>(n));
-    return {m, m - half, m + half};
+    return rtp::normalMean(sum, squares, n, kZ99);
 }
 
 bool report(const char* label, const Interval& i, double exact) {
@@ -385,9 +352,7 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, o)) {
         return 2;
     }
-    if (o.threads == 0) {
-        o.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    }
+    o.threads = rtp::threadsOrCores(o.threads);
 
     const UniformDraws uniform;
     const ShippedDraws shipped;

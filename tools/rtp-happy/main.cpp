@@ -12,9 +12,9 @@
 // Exit status: 0 when every exact figure lies in its interval, 1 when one does not, 2 for a bad option.
 #include "HappySlotRules.h"
 #include "RandomCreator.h"
+#include "RtpTools.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double kZ99 = 2.5758293035489004; // two-sided 99 % normal quantile
+using rtp::kZ99;
 constexpr double kStake = HappySlotRules::kSpinCost;
 
 // A 64-bit generator seeded through splitmix64; draws low ... high by rejection, without bias.
@@ -33,12 +33,7 @@ struct SeededDraws {
 
     explicit SeededDraws(uint64_t seed) : state(seed) {}
 
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    uint64_t next() { return rtp::splitmix64(state); }
 
     static int draw(void* context, int low, int high) {
         auto* self = static_cast<SeededDraws*>(context);
@@ -134,27 +129,13 @@ void usage(FILE* out) {
                       "  --system-random  draw as the game does, from the system's entropy (slower)\n");
 }
 
-bool parseNumber(const char* text, uint64_t& out) {
-    if (!text || !*text) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const double d = std::strtod(text, &end); // accepts 1e8
-    if (errno != 0 || *end != '\0' || d < 0 || d > 1e15 || d != std::floor(d)) {
-        return false;
-    }
-    out = static_cast<uint64_t>(d);
-    return true;
-}
-
 bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--spins" || arg == "--seed") {
             uint64_t v = 0;
             const uint64_t min = arg == "--spins" ? 2 : 0;
-            if (i + 1 >= argc || !parseNumber(argv[i + 1], v) || v < min) {
+            if (i + 1 >= argc || !rtp::parseNumber(argv[i + 1], v, 1e15) || v < min) {
                 std::fprintf(stderr, "rtp-happy: %s needs a whole number from %llu up\n", arg.c_str(),
                              static_cast<unsigned long long>(min));
                 return false;
@@ -167,24 +148,14 @@ bool parseOptions(int argc, char** argv, Options& o) {
             usage(stdout);
             std::exit(0);
         } else {
-            std::fprintf(stderr, "rtp-happy: unknown option %s\n", arg.c_str());
-            usage(stderr);
+            rtp::unknownOption("rtp-happy", arg, usage);
             return false;
         }
     }
     return true;
 }
 
-struct Interval {
-    double value, low, high;
-};
-
-// A proportion's interval (normal approximation; a proportion of 0 or 1 has none to speak of).
-Interval proportion(double hits, double n) {
-    const double p = hits / n;
-    const double half = kZ99 * std::sqrt(p * (1 - p) / n);
-    return {p, p - half, p + half};
-}
+using Interval = rtp::Estimate;
 
 bool report(const char* label, double exact, const Interval& simulated, const char* note, int digits) {
     // A figure the simulation cannot vary (every spin hits) agrees when it is the same to the last digit.
@@ -228,17 +199,14 @@ int main(int argc, char** argv) {
     if (!o.systemRandom) {
         RandomCreator::setThreadDrawSource(&SeededDraws::draw, &generator);
     }
-    double sum = 0, sumSq = 0, sumCube = 0, sumFourth = 0;
+    rtp::Moments moments;
     double counts[kEventCount] = {};
     for (uint64_t i = 0; i < o.spins; ++i) {
         int digits[HappySlotRules::kReelCount];
         HappySlotRules::drawDigits(digits);
         const int prize = HappySlotRules::prizeOf(digits);
         const double x = prize / kStake;
-        sum += x;
-        sumSq += x * x;
-        sumCube += x * x * x;
-        sumFourth += x * x * x * x;
+        moments.add(x);
         bool events[kEventCount];
         eventsOf(prize, events);
         for (int e = 0; e < kEventCount; ++e) {
@@ -247,12 +215,11 @@ int main(int argc, char** argv) {
     }
     RandomCreator::setThreadDrawSource(nullptr, nullptr);
     const double n = static_cast<double>(o.spins);
-    const double simMean = sum / n;
-    const double simVar = (sumSq - n * simMean * simMean) / (n - 1);
+    const double simMean = moments.sum / n;
+    const double simVar = (moments.sum2 - n * simMean * simMean) / (n - 1);
     const double simSd = std::sqrt(simVar);
     // The fourth central moment from the raw ones (returns stay below 20 stakes, so this keeps its digits).
-    const double mu = simMean;
-    const double m4 = sumFourth / n - 4 * mu * sumCube / n + 6 * mu * mu * sumSq / n - 3 * mu * mu * mu * mu;
+    const double m4 = moments.fourthCentral(n, simMean);
     // The sample variance's spread, (m4 - var^2) / n, carried to the standard deviation by the delta
     // method.
     const double sdHalf = kZ99 * std::sqrt(std::max(0.0, m4 - simVar * simVar) / n) / (2 * simSd);
@@ -272,7 +239,8 @@ int main(int argc, char** argv) {
     std::printf("%-24s %.10f for the game's own draws (remainder and seeding bias: %+.1e)\n",
                 "  shipped draws", shippedMean, shippedMean - mean);
     for (int e = 0; e < kEventCount; ++e) {
-        all &= report(kEventNames[e], exactEvents[e], proportion(counts[e], n), kEventNotes[e], 5);
+        all &= report(kEventNames[e], exactEvents[e], rtp::normalProportion(counts[e], n, kZ99),
+                      kEventNotes[e], 5);
     }
     all &= report("sd per spin", exactSd, {simSd, simSd - sdHalf, simSd + sdHalf},
                   "of one spin's return, in stakes", 5);

@@ -11,17 +11,15 @@
 // of threads.
 #include "LineRules.h"
 #include "RandomCreator.h"
+#include "RtpTools.h"
 #include "VisitStats.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,60 +28,8 @@
 
 namespace {
 
-constexpr double kZ99 = 2.5758293035489004; // two-sided 99 % normal quantile
-
-uint64_t splitmix64(uint64_t& x) {
-    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-// xoshiro256**, seeded through splitmix64.
-struct Generator {
-    uint64_t s[4] = {};
-
-    void seed(uint64_t seed, uint64_t stream) {
-        uint64_t x = seed ^ (stream * 0xD1B54A32D192ED03ull);
-        for (uint64_t& word : s) {
-            word = splitmix64(x);
-        }
-    }
-
-    static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-
-    uint64_t next() {
-        const uint64_t result = rotl(s[1] * 5, 7) * 9;
-        const uint64_t t = s[1] << 17;
-        s[2] ^= s[0];
-        s[3] ^= s[1];
-        s[1] ^= s[2];
-        s[0] ^= s[3];
-        s[2] ^= t;
-        s[3] = rotl(s[3], 45);
-        return result;
-    }
-
-    // Unbiased low ... high by multiply-and-reject on 32 bits.
-    static int draw(void* context, int low, int high) {
-        auto* g = static_cast<Generator*>(context);
-        const uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(high) - low) + 1;
-        if (range > 0xFFFFFFFFull) {
-            return static_cast<int>(low + static_cast<int64_t>(g->next() % range));
-        }
-        const uint32_t n = static_cast<uint32_t>(range);
-        uint64_t m = (g->next() >> 32) * n;
-        uint32_t lowBits = static_cast<uint32_t>(m);
-        if (lowBits < n) {
-            const uint32_t threshold = static_cast<uint32_t>(-n) % n;
-            while (lowBits < threshold) {
-                m = (g->next() >> 32) * n;
-                lowBits = static_cast<uint32_t>(m);
-            }
-        }
-        return static_cast<int>(low + static_cast<int64_t>(m >> 32));
-    }
-};
+using rtp::kZ99;
+using rtp::printEstimate;
 
 struct Options {
     uint64_t spins = 10000000;
@@ -108,32 +54,11 @@ void usage(FILE* out) {
                       "  --quiet       no progress on stderr\n");
 }
 
-bool parseNumber(const char* text, uint64_t& out) {
-    if (!text || !*text) {
-        return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    double d = std::strtod(text, &end); // accepts 1e8
-    if (errno != 0 || *end != '\0' || d < 0 || d > 1e18 ||
-        d != static_cast<double>(static_cast<uint64_t>(d))) {
-        return false;
-    }
-    out = static_cast<uint64_t>(d);
-    return true;
-}
-
 bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](uint64_t& out, uint64_t min, uint64_t max) {
-            if (i + 1 >= argc || !parseNumber(argv[i + 1], out) || out < min || out > max) {
-                std::fprintf(stderr, "rtp-line: %s needs a whole number from %llu to %llu\n", arg.c_str(),
-                             static_cast<unsigned long long>(min), static_cast<unsigned long long>(max));
-                return false;
-            }
-            ++i;
-            return true;
+            return rtp::wholeValue("rtp-line", argc, argv, i, out, min, max);
         };
         uint64_t v = 0;
         if (arg == "--spins") {
@@ -172,8 +97,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
             usage(stdout);
             std::exit(0);
         } else {
-            std::fprintf(stderr, "rtp-line: unknown option %s\n", arg.c_str());
-            usage(stderr);
+            rtp::unknownOption("rtp-line", arg, usage);
             return false;
         }
     }
@@ -242,8 +166,8 @@ struct Shared {
 };
 
 void worker(const Options& o, uint64_t visits, Shared& shared) {
-    Generator generator;
-    RandomCreator::setThreadDrawSource(&Generator::draw, &generator);
+    rtp::Generator generator;
+    RandomCreator::setThreadDrawSource(&rtp::Generator::draw, &generator);
     rtp::VisitStats local;
     constexpr uint64_t kChunk = 64;
     for (;;) {
@@ -265,10 +189,6 @@ void worker(const Options& o, uint64_t visits, Shared& shared) {
     shared.done.notify_all();
 }
 
-void printEstimate(const char* label, const rtp::Estimate& e, const char* note) {
-    std::printf("%-22s %.5f  [%.5f, %.5f]  %s\n", label, e.value, e.low, e.high, note);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -276,9 +196,7 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, o)) {
         return 2;
     }
-    if (o.threads == 0) {
-        o.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    }
+    o.threads = rtp::threadsOrCores(o.threads);
     const uint64_t visits = (o.spins + static_cast<uint64_t>(o.visit) - 1) / static_cast<uint64_t>(o.visit);
     const auto started = std::chrono::steady_clock::now();
 

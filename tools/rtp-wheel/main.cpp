@@ -8,6 +8,7 @@
 // the standard deviation of a play's return.
 #include "LuckySpinRules.h"
 #include "RandomCreator.h"
+#include "RtpTools.h"
 #include "WheelOdds.h"
 
 #include <chrono>
@@ -21,14 +22,7 @@
 
 namespace {
 
-constexpr double kZ99 = 2.5758293035489004; // two-sided 99 % normal quantile
-
-uint64_t splitmix64(uint64_t& x) {
-    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
+using rtp::kZ99;
 
 struct Options {
     uint64_t plays = 10000000;
@@ -81,12 +75,12 @@ struct Simulation {
     uint64_t plays = 0;
     uint64_t sectors[8] = {};
     uint64_t hits = 0, overStake = 0, lucky = 0, big = 0, mega = 0;
-    double sum = 0, sum2 = 0, sum3 = 0, sum4 = 0; // moments of prize / bet
+    rtp::Moments moments; // of prize / bet
 };
 
 Simulation simulate(const Options& o) {
     uint64_t state = o.seed;
-    RandomCreator::setEntropySource([&state] { return static_cast<uint32_t>(splitmix64(state) >> 32); });
+    RandomCreator::setEntropySource([&state] { return static_cast<uint32_t>(rtp::splitmix64(state) >> 32); });
     Simulation s;
     for (uint64_t i = 0; i < o.plays; ++i) {
         // As the screen does at the press: the target, then the aiming offset and its side.
@@ -100,41 +94,30 @@ Simulation simulate(const Options& o) {
         s.lucky += LuckySpinRules::playsLuckyWin(sector);
         s.big += LuckySpinRules::opensBigWin(sector) && prize > 100;
         s.mega += LuckySpinRules::isMegaWin(sector) && prize > 100;
-        s.sum += x;
-        s.sum2 += x * x;
-        s.sum3 += x * x * x;
-        s.sum4 += x * x * x * x;
+        s.moments.add(x);
     }
     s.plays = o.plays;
     RandomCreator::setEntropySource(nullptr);
     return s;
 }
 
-struct Interval {
-    double value, low, high;
-};
+using Interval = rtp::Estimate;
 
 Interval proportion(uint64_t count, uint64_t n) {
-    const double p = static_cast<double>(count) / static_cast<double>(n);
-    const double half = kZ99 * std::sqrt(p * (1 - p) / static_cast<double>(n));
-    return {p, p - half, p + half};
+    return rtp::normalProportion(static_cast<double>(count), static_cast<double>(n), kZ99);
 }
 
 Interval mean(const Simulation& s) {
-    const double n = static_cast<double>(s.plays);
-    const double m = s.sum / n;
-    const double var = s.sum2 / n - m * m;
-    const double half = kZ99 * std::sqrt(var / n);
-    return {m, m - half, m + half};
+    return rtp::normalMean(s.moments.sum, s.moments.sum2, s.plays, kZ99);
 }
 
 // The spread: the sample variance's interval through its own spread (the fourth central moment), then
 // square roots.
 Interval spread(const Simulation& s) {
     const double n = static_cast<double>(s.plays);
-    const double m = s.sum / n;
-    const double var = s.sum2 / n - m * m;
-    const double m4 = s.sum4 / n - 4 * m * s.sum3 / n + 6 * m * m * s.sum2 / n - 3 * m * m * m * m;
+    const double m = s.moments.sum / n;
+    const double var = s.moments.sum2 / n - m * m;
+    const double m4 = s.moments.fourthCentral(n, m);
     const double half = kZ99 * std::sqrt(std::max(0.0, m4 - var * var) / n);
     return {std::sqrt(var), std::sqrt(std::max(0.0, var - half)), std::sqrt(var + half)};
 }

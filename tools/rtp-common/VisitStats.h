@@ -1,9 +1,11 @@
-// rtp-line: statistics over visits.
+// Statistics over visits of the 777 line slot (rtp-line, bench-line-flow).
 //
 // Spins within a visit are not independent (the catch-up rule looks at the visit's totals), but visits
 // are. So every figure is a ratio of visit totals, and its confidence interval comes from the spread of
 // those totals between visits (ratio estimators with the delta method).
 #pragma once
+
+#include "RtpTools.h"
 
 #include <array>
 #include <cstdint>
@@ -30,12 +32,6 @@ enum Var {
 };
 
 using Visit = std::array<double, kVarCount>;
-
-struct Estimate {
-    double value = 0;
-    double low = 0;
-    double high = 0;
-};
 
 // Sums and cross products of visit totals.
 class VisitStats {
