@@ -273,22 +273,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
                 return false;
             }
             o.bet = static_cast<int>(v);
-        } else if (arg == "--seed") {
-            if (!value(o.seed, 0, ~0ull)) {
-                return false;
-            }
-        } else if (arg == "--threads") {
-            if (!value(v, 1, 1024)) {
-                return false;
-            }
-            o.threads = static_cast<int>(v);
-        } else if (arg == "--quiet") {
-            o.quiet = true;
-        } else if (arg == "--help" || arg == "-h") {
-            usage(stdout);
-            std::exit(0);
-        } else {
-            rtp::unknownOption("rtp-cats", arg, usage);
+        } else if (!rtp::runOption("rtp-cats", argc, argv, i, o.seed, o.threads, o.quiet, usage)) {
             return false;
         }
     }

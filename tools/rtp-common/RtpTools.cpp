@@ -110,6 +110,29 @@ void unknownOption(const char* tool, const std::string& arg, void (*usage)(FILE*
     usage(stderr);
 }
 
+bool runOption(const char* tool, int argc, char** argv, int& i, uint64_t& seed, int& threads, bool& quiet,
+               void (*usage)(FILE*)) {
+    const std::string arg = argv[i];
+    uint64_t v = 0;
+    if (arg == "--seed") {
+        return wholeValue(tool, argc, argv, i, seed, 0, ~0ull);
+    } else if (arg == "--threads") {
+        if (!wholeValue(tool, argc, argv, i, v, 1, 1024)) {
+            return false;
+        }
+        threads = static_cast<int>(v);
+    } else if (arg == "--quiet") {
+        quiet = true;
+    } else if (arg == "--help" || arg == "-h") {
+        usage(stdout);
+        std::exit(0);
+    } else {
+        unknownOption(tool, arg, usage);
+        return false;
+    }
+    return true;
+}
+
 int threadsOrCores(int threads) {
     return threads != 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }

@@ -66,6 +66,12 @@ bool wholeValue(const char* tool, int argc, char** argv, int& i, uint64_t& out, 
 // Says on stderr that arg is not an option of the tool and prints its usage there.
 void unknownOption(const char* tool, const std::string& arg, void (*usage)(FILE*));
 
+// Reads the options every threaded tool takes at argv[i]: --seed X, --threads T (1 to 1024), --quiet and
+// --help (its usage on stdout, and exit). Anything else is said to be unknown, with the usage on stderr.
+// Returns false for a bad value or an unknown option.
+bool runOption(const char* tool, int argc, char** argv, int& i, uint64_t& seed, int& threads, bool& quiet,
+               void (*usage)(FILE*));
+
 // The number of worker threads: the one asked for, or every core when 0.
 int threadsOrCores(int threads);
 

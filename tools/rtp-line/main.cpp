@@ -80,24 +80,9 @@ bool parseOptions(int argc, char** argv, Options& o) {
                 return false;
             }
             o.lines = static_cast<int>(v);
-        } else if (arg == "--seed") {
-            if (!value(o.seed, 0, ~0ull)) {
-                return false;
-            }
-        } else if (arg == "--threads") {
-            if (!value(v, 1, 1024)) {
-                return false;
-            }
-            o.threads = static_cast<int>(v);
-        } else if (arg == "--quiet") {
-            o.quiet = true;
         } else if (arg == "--no-catch-up") {
             o.catchUp = false;
-        } else if (arg == "--help" || arg == "-h") {
-            usage(stdout);
-            std::exit(0);
-        } else {
-            rtp::unknownOption("rtp-line", arg, usage);
+        } else if (!rtp::runOption("rtp-line", argc, argv, i, o.seed, o.threads, o.quiet, usage)) {
             return false;
         }
     }
