@@ -5,16 +5,14 @@
 // stake, plus every prize paid; the spin that was left pays nothing. The reels of the last finished spin
 // show its digits.
 #include "HappySlotRules.h"
-#include "ProgramChild.h"
+#include "RecordFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -23,29 +21,6 @@
 namespace {
 
 using nlohmann::json;
-
-bool execSql(const std::string& dbPath, const std::string& sql, std::string* firstValue = nullptr) {
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    sqlite3_stmt* st = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK;
-    int rc = ok ? sqlite3_step(st) : SQLITE_ERROR;
-    ok = ok && (rc == SQLITE_ROW || rc == SQLITE_DONE);
-    if (ok && rc == SQLITE_ROW && firstValue) {
-        const unsigned char* text = sqlite3_column_text(st, 0);
-        *firstValue = text ? reinterpret_cast<const char*>(text) : "";
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return ok;
-}
-
-int storedInt(const std::string& dbPath, const char* column) {
-    std::string value;
-    EXPECT_TRUE(execSql(
-        dbPath, std::string("select ") + column + " from kobal_slotmachine_table where ID = 0", &value));
-    return std::atoi(value.c_str());
-}
 
 struct Spin {
     int stake = 0;
@@ -100,7 +75,7 @@ void centreDigits(const json& node, std::vector<std::pair<float, int>>& out) {
 TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
     kt::TempDir dir;
     const std::string data = dir.file("data");
-    const std::string db = data + "/KobalDataBaseFile/slotMachine.db";
+    const std::string db = kt::recordPath(data);
     kt::ProgramChild::Options options;
     options.limitSeconds = 300;
     options.env["KOBAL_LOG_LEVEL"] = "info";
@@ -108,21 +83,12 @@ TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
     // A first start makes the new player's record; then the player is set up: level 5 (the machine opens
     // there), a name (no first-run guide), today's daily bonus collected (no pop-up over the lobby), and
     // today's free spin still to take.
-    kt::ProgramRun first = kt::runKobalSlots(
-        dir,
-        {"--headless", "--mute", "--lang", "en", "--data-dir", data, "--open", "title", "--seconds", "0.1"},
-        options);
-    ASSERT_EQ(first.status, 0) << first.output;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ASSERT_NE(localtime_r(&now, &local), nullptr);
     // Enough for every press to be paid whatever the prizes: seven paid spins and the one left turning.
     const int start = 6000;
-    ASSERT_TRUE(
-        execSql(db, "update kobal_slotmachine_table set expLevel = 5, currentExp = 0, name = 'Tester', "
-                    "money = " +
-                        std::to_string(start) + ", day = " + std::to_string(local.tm_mday) +
-                        ", isDailyBonusGet = 1, isDailyBonusUsed = 0 where ID = 0"));
+    ASSERT_TRUE(kt::makeRecord(dir, data,
+                               "expLevel = 5, currentExp = 0, name = 'Tester', money = " +
+                                   std::to_string(start) + ", isDailyBonusGet = 1, isDailyBonusUsed = 0",
+                               options));
 
     // Loading, the lobby, its happy-slot button (the carousel's second); eight presses, each after the
     // last spin and its pop-up are over, the first of them the day's free spin; then a spin left turning.
@@ -164,13 +130,13 @@ TEST(HappyRun, TheWalletEndsAtTheStartLessTheStakesPlusThePrizesTheLogReports) {
               std::string::npos)
         << run.output;
     expected -= spins.back().prize;
-    EXPECT_EQ(storedInt(db, "money"), start - stakes + prizes);
-    EXPECT_EQ(storedInt(db, "money"), expected);
-    EXPECT_EQ(storedInt(db, "isDailyBonusUsed"), 1);
+    EXPECT_EQ(kt::storedInt(db, "money"), start - stakes + prizes);
+    EXPECT_EQ(kt::storedInt(db, "money"), expected);
+    EXPECT_EQ(kt::storedInt(db, "isDailyBonusUsed"), 1);
     EXPECT_NE(kt::readFile(data + "/UserDefault.xml").find("<bool key=\"key_DailyBonus\">true</bool>"),
               std::string::npos)
         << "the happy slot is marked as opened";
-    EXPECT_EQ(storedInt(db, "currentExp"), HappySlotRules::kSpinExp * static_cast<int>(spins.size()));
+    EXPECT_EQ(kt::storedInt(db, "currentExp"), HappySlotRules::kSpinExp * static_cast<int>(spins.size()));
 
     // The last finished spin's digits are the ones on the centre row.
     const json tree = json::parse(kt::readFile(dump));

@@ -4,11 +4,10 @@
 // must hold what the run's own log says was staked and paid (start - stakes + wins), and the experience the
 // stakes earned. The draws are the program's own, so the figures differ from run to run; the books must
 // balance in all.
-#include "ProgramChild.h"
+#include "RecordFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <sstream>
@@ -62,30 +61,10 @@ struct Record {
 
 Record readRecord(const std::string& dbPath) {
     Record r;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "select money, expLevel, currentExp from kobal_slotmachine_table where ID = 0",
-                               -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            r.money = sqlite3_column_int(st, 0);
-            r.expLevel = sqlite3_column_int(st, 1);
-            r.currentExp = sqlite3_column_int(st, 2);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
+    r.money = static_cast<int>(kt::storedInt(dbPath, "money"));
+    r.expLevel = static_cast<int>(kt::storedInt(dbPath, "expLevel"));
+    r.currentExp = static_cast<int>(kt::storedInt(dbPath, "currentExp"));
     return r;
-}
-
-// The types of the screens in a dump's running scene.
-std::vector<std::string> screens(const nlohmann::json& tree) {
-    std::vector<std::string> out;
-    for (const nlohmann::json& child : tree.at("children")) {
-        out.push_back(child.at("type"));
-    }
-    return out;
 }
 
 TEST(LineRunTest, AVisitFromTheLobbyBalancesTheBooks) {
@@ -127,9 +106,10 @@ TEST(LineRunTest, AVisitFromTheLobbyBalancesTheBooks) {
     ASSERT_EQ(run.status, 0) << run.output;
 
     const nlohmann::json there = nlohmann::json::parse(kt::readFile(inLine));
-    EXPECT_EQ(screens(there), std::vector<std::string>{"LineLayer"}) << "the 777 button opens the slot";
+    EXPECT_EQ(kt::screens(there), std::vector<std::string>{"LineLayer"}) << "the 777 button opens the slot";
     const nlohmann::json home = nlohmann::json::parse(kt::readFile(back));
-    EXPECT_EQ(screens(home), std::vector<std::string>{"StartMenuLayer"}) << "and the title bar leads back";
+    EXPECT_EQ(kt::screens(home), std::vector<std::string>{"StartMenuLayer"})
+        << "and the title bar leads back";
     EXPECT_NE(kt::readFile(dir.file("data/UserDefault.xml")).find("<bool key=\"key_777\">true</bool>"),
               std::string::npos);
 

@@ -2,13 +2,11 @@
 // start through loading, the guide and the typed name to the lobby and its daily bonus; the next start
 // straight to the lobby and its timed bonus; the back key ending the program; and the lobby's --open
 // targets. Checked from the scene dumps and the SQLite file the runs leave.
-#include "ProgramChild.h"
+#include "RecordFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
-#include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -29,32 +27,13 @@ kt::ProgramRun runGame(const kt::TempDir& dir, const std::string& steps,
     return kt::runKobalSlots(dir, args, options);
 }
 
-// One row of the player's table, as text by column, from the file the run left.
+// One column of the player's row as text, from the file the run left.
 std::string column(const kt::TempDir& dir, const char* name) {
-    std::string value = "<none>";
-    sqlite3* db = nullptr;
-    const std::string path = dir.file("data/KobalDataBaseFile/slotMachine.db");
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        const std::string sql = std::string("SELECT ") + name + " FROM kobal_slotmachine_table WHERE ID = 0";
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(st, 0);
-            value = text ? reinterpret_cast<const char*>(text) : "NULL";
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return value;
+    return kt::storedText(kt::recordPath(dir.file("data")), name, "NULL");
 }
 
 void setColumns(const kt::TempDir& dir, const std::string& assignments) {
-    sqlite3* db = nullptr;
-    const std::string path = dir.file("data/KobalDataBaseFile/slotMachine.db");
-    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    const std::string sql = "UPDATE kobal_slotmachine_table SET " + assignments + " WHERE ID = 0";
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    ASSERT_TRUE(kt::setColumns(kt::recordPath(dir.file("data")), assignments));
 }
 
 json dump(const kt::TempDir& dir, const char* file) {
@@ -91,13 +70,6 @@ bool hasChildOfType(const json& node, const std::string& type) {
         }
     }
     return false;
-}
-
-int today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_mday;
 }
 
 class LobbyRunTest : public ::testing::Test {
@@ -161,7 +133,7 @@ TEST_F(LobbyRunTest, AFirstStartGoesThroughTheGuideAndTheTypedNameToTheLobbyAndI
     EXPECT_EQ(column(dir, "name"), "Alice");
     EXPECT_EQ(column(dir, "money"), "50500") << "a new player's 50000 and the first day's 500";
     EXPECT_EQ(column(dir, "isDailyBonusGet"), "1");
-    EXPECT_EQ(column(dir, "day"), std::to_string(today()));
+    EXPECT_EQ(column(dir, "day"), std::to_string(kt::today()));
 
     struct stat st {};
     EXPECT_NE(::stat(dir.file("after_back.json").c_str(), &st), 0) << "the back key ended the program";
@@ -171,7 +143,7 @@ TEST_F(LobbyRunTest, AFirstStartGoesThroughTheGuideAndTheTypedNameToTheLobbyAndI
 // 30 s; the back key saves the countdown run down meanwhile and ends the program with status 0.
 TEST_F(LobbyRunTest, TheNextStartGoesStraightToTheLobbyWhoseTimedBonusPaysAfter30Seconds) {
     ASSERT_EQ(runGame(dir, "wait 0.5\nquit\n").status, 0); // makes the save
-    setColumns(dir, "name = 'Bea', money = 1000, day = " + std::to_string(today()) +
+    setColumns(dir, "name = 'Bea', money = 1000, day = " + std::to_string(kt::today()) +
                         ", isDailyBonusGet = 1, bonusLevel = 0, bonusRemainTime = 30");
     const std::string steps = "wait 5\n"
                               "dump " +
@@ -262,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, LobbyOpenTest,
 TEST(LobbyOpen, ANamedPlayersLobbyHasNoGuideUnlessAskedFor) {
     kt::TempDir dir;
     ASSERT_EQ(runGame(dir, "wait 0.5\nquit\n").status, 0);
-    setColumns(dir, "name = 'Cy', day = " + std::to_string(today()) + ", isDailyBonusGet = 1");
+    setColumns(dir, "name = 'Cy', day = " + std::to_string(kt::today()) + ", isDailyBonusGet = 1");
     for (const char* target : {"lobby", "name"}) {
         kt::ProgramRun run =
             runGame(dir, "wait 0.5\ndump " + dir.file("open.json") + "\nquit\n", {"--open", target});

@@ -1,11 +1,10 @@
 // The coin store in the real program, headless and scripted on a fresh data directory: an offer bought,
 // the purchase confirmed by the desktop host (headless runs have no dialog), and the coins credited once
 // through the coin queue and kept in the SQLite file, also across a restart.
-#include "ProgramChild.h"
+#include "RecordFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -39,24 +38,7 @@ protected:
         return run;
     }
     // The wallet as the save holds it; -1 when it cannot be read.
-    int storedMoney() {
-        const std::string path = dir.file("data/KobalDataBaseFile/slotMachine.db");
-        sqlite3* db = nullptr;
-        int money = -1;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, "select money from kobal_slotmachine_table where ID = 0", -1, &st,
-                                   nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW) {
-                money = sqlite3_column_int(st, 0);
-            }
-            sqlite3_finalize(st);
-        } else {
-            ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db);
-        }
-        sqlite3_close(db);
-        return money;
-    }
+    int storedMoney() { return static_cast<int>(kt::storedInt(kt::recordPath(dir.file("data")), "money")); }
     static int count(const std::string& haystack, const std::string& needle) {
         int n = 0;
         for (std::size_t at = haystack.find(needle); at != std::string::npos;
@@ -78,17 +60,6 @@ protected:
         }
         return "";
     }
-    static bool hasType(const json& node, const std::string& type) {
-        if (node.at("type") == type) {
-            return true;
-        }
-        for (const json& child : node.at("children")) {
-            if (hasType(child, type)) {
-                return true;
-            }
-        }
-        return false;
-    }
 
     kt::TempDir dir;
 };
@@ -106,7 +77,7 @@ TEST_P(StoreRunTest, APurchaseConfirmedHeadlessIsCreditedOnceAndKept) {
         << run.output;
     EXPECT_EQ(storedMoney(), 50000 + 200000);
     const json tree = json::parse(kt::readFile(dump));
-    EXPECT_TRUE(hasType(tree, "IAPLayer")) << "the store stays open after buying";
+    EXPECT_TRUE(kt::hasType(tree, "IAPLayer")) << "the store stays open after buying";
     EXPECT_EQ(textOf(tree, "label_showCoins"), "250000") << "the wallet on the title bar";
 
     // Started again, nothing is bought twice; two more purchases are each credited once.
@@ -131,7 +102,7 @@ TEST_P(StoreRunTest, OpeningAndClosingTheStoreChangesNoCoins) {
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(count(run.output, "purchase of"), 0) << run.output;
     EXPECT_EQ(storedMoney(), 50000);
-    EXPECT_FALSE(hasType(json::parse(kt::readFile(dump)), "IAPLayer"));
+    EXPECT_FALSE(kt::hasType(json::parse(kt::readFile(dump)), "IAPLayer"));
 }
 
 // The store as a developer opens it, and as a player does: the title bar's buy-coins button on a screen.

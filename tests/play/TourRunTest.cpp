@@ -9,13 +9,11 @@
 //   3. a restart: no guide, no bonus, the name, the wallet and the level as they were left.
 // After every start the SQLite wallet must be what the run's own log says was staked and paid, plus the
 // rewards; a spin left in mid-turn is paid never.
-#include "ProgramChild.h"
+#include "RecordFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,58 +25,6 @@ constexpr long long kStoreOffer10k = 10000;
 constexpr long long kRateReward = 500;
 constexpr long long kLevel14Reward = 50 * 14 + 50;
 constexpr long long kLevel14Need = 10LL * 13 * 13 * 13 + 8000 * 14; // 133970
-
-bool execute(const std::string& dbPath, const std::string& sql) {
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-              sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok) {
-        ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-    }
-    sqlite3_close(db);
-    return ok;
-}
-
-std::string storedText(const std::string& dbPath, const char* column) {
-    std::string value = "<none>";
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        const std::string sql =
-            std::string("select ") + column + " from kobal_slotmachine_table where ID = 0";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(st, 0);
-            value = text ? reinterpret_cast<const char*>(text) : "";
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
-long long storedInt(const std::string& dbPath, const char* column) {
-    const std::string text = storedText(dbPath, column);
-    return text == "<none>" ? -1 : std::stoll(text);
-}
-
-// The numbers a log line pattern reports, in order.
-std::vector<long long> reported(const std::string& output, const std::string& pattern) {
-    std::vector<long long> values;
-    const std::regex re(pattern);
-    for (std::sregex_iterator it(output.begin(), output.end(), re), end; it != end; ++it) {
-        values.push_back(std::stoll((*it)[1]));
-    }
-    return values;
-}
-
-long long sum(const std::vector<long long>& values) {
-    long long total = 0;
-    for (long long v : values) {
-        total += v;
-    }
-    return total;
-}
 
 // Each machine's own lines: what it took when a play started and what it paid when the play ended.
 struct MachineLines {
@@ -101,37 +47,16 @@ struct Books {
 Books booksOf(const std::string& output) {
     Books books;
     for (const MachineLines& m : kMachines) {
-        books.stakes += sum(reported(output, m.stake));
-        books.paid += sum(reported(output, m.paid));
+        books.stakes += kt::sum(kt::reported(output, m.stake));
+        books.paid += kt::sum(kt::reported(output, m.paid));
     }
     return books;
-}
-
-// The screens in a dump's running scene.
-std::vector<std::string> screens(const nlohmann::json& tree) {
-    std::vector<std::string> out;
-    for (const nlohmann::json& child : tree.at("children")) {
-        out.push_back(child.at("type"));
-    }
-    return out;
 }
 
 // A string field of a dumped node, "" when it has none.
 std::string field(const nlohmann::json& node, const char* key) {
     const auto it = node.find(key);
     return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool hasType(const nlohmann::json& node, const std::string& type) {
-    if (node.at("type") == type) {
-        return true;
-    }
-    for (const nlohmann::json& child : node.at("children")) {
-        if (hasType(child, type)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The first node of that name (depth first), or null.
@@ -191,7 +116,7 @@ kt::ProgramRun play(const kt::TempDir& dir, const std::string& data, const std::
 TEST(TourRun, ANewPlayersToursOfEveryMachineKeepTheBooksAcrossRestarts) {
     kt::TempDir dir;
     const std::string data = dir.file("data");
-    const std::string db = data + "/KobalDataBaseFile/slotMachine.db";
+    const std::string db = kt::recordPath(data);
 
     // 1. The first start.
     const std::string inLine = dir.file("in-line.json");
@@ -213,27 +138,26 @@ TEST(TourRun, ANewPlayersToursOfEveryMachineKeepTheBooksAcrossRestarts) {
                  "key back\nwait 1\n");
     ASSERT_EQ(first.status, 0) << "the back key in the lobby ends the game\n" << first.output;
     EXPECT_NE(first.output.find("StartMenuLayer: back key, saving and ending the game"), std::string::npos);
-    EXPECT_EQ(screens(nlohmann::json::parse(kt::readFile(inLine))), std::vector<std::string>{"LineLayer"})
+    EXPECT_EQ(kt::screens(nlohmann::json::parse(kt::readFile(inLine))), std::vector<std::string>{"LineLayer"})
         << "the back key on a machine leaves the player where he is";
-    EXPECT_EQ(
-        reported(first.output, R"(DesktopHost: purchase of com\.kobal\.slotmachine\.iap\.(10)k completed)")
-            .size(),
-        1u)
+    EXPECT_EQ(kt::reported(first.output,
+                           R"(DesktopHost: purchase of com\.kobal\.slotmachine\.iap\.(10)k completed)")
+                  .size(),
+              1u)
         << first.output;
 
     const Books firstBooks = booksOf(first.output);
     EXPECT_GT(firstBooks.stakes, 0) << first.output;
     const long long afterFirst = kNewPlayerMoney + kFirstDailyBonus + kStoreOffer10k + kRateReward -
                                  firstBooks.stakes + firstBooks.paid;
-    EXPECT_EQ(storedInt(db, "money"), afterFirst)
+    EXPECT_EQ(kt::storedInt(db, "money"), afterFirst)
         << "staked " << firstBooks.stakes << ", paid " << firstBooks.paid << "\n"
         << first.output;
-    EXPECT_EQ(storedText(db, "name"), "Tourist");
-    EXPECT_EQ(storedInt(db, "isRateUsed"), 1);
+    EXPECT_EQ(kt::storedText(db, "name"), "Tourist");
+    EXPECT_EQ(kt::storedInt(db, "isRateUsed"), 1);
 
     // 2. Fifty points short of completing level 14.
-    ASSERT_TRUE(execute(db, "update kobal_slotmachine_table set expLevel = 14, currentExp = " +
-                                std::to_string(kLevel14Need - 50) + " where ID = 0"));
+    ASSERT_TRUE(kt::setColumns(db, "expLevel = 14, currentExp = " + std::to_string(kLevel14Need - 50)));
     const std::string unlock = dir.file("unlock.json");
     const std::string lobby = dir.file("lobby.json");
     const std::string leaving = dir.file("leaving.json");
@@ -262,36 +186,38 @@ TEST(TourRun, ANewPlayersToursOfEveryMachineKeepTheBooksAcrossRestarts) {
     ASSERT_EQ(second.status, 0) << second.output;
 
     const nlohmann::json unlockTree = nlohmann::json::parse(kt::readFile(unlock));
-    EXPECT_TRUE(hasType(unlockTree, "UnlockNewGameLayer")) << "reaching level 15 announces the cats";
-    EXPECT_FALSE(hasType(unlockTree, "LevelUpLayer")) << "the opened box has gone";
+    EXPECT_TRUE(kt::hasType(unlockTree, "UnlockNewGameLayer")) << "reaching level 15 announces the cats";
+    EXPECT_FALSE(kt::hasType(unlockTree, "LevelUpLayer")) << "the opened box has gone";
     const nlohmann::json lobbyTree = nlohmann::json::parse(kt::readFile(lobby));
-    EXPECT_EQ(screens(lobbyTree), std::vector<std::string>{"StartMenuLayer"});
+    EXPECT_EQ(kt::screens(lobbyTree), std::vector<std::string>{"StartMenuLayer"});
     const std::vector<std::string> cats = gameButtonParts(lobbyTree, "icon_3cats");
     EXPECT_FALSE(contains(cats, "sprite_lock")) << "the cats are open at level 15";
     EXPECT_TRUE(contains(cats, "sprite_new")) << "and never opened yet";
-    EXPECT_EQ(screens(nlohmann::json::parse(kt::readFile(leaving))),
+    EXPECT_EQ(kt::screens(nlohmann::json::parse(kt::readFile(leaving))),
               std::vector<std::string>{"StartMenuLayer"});
 
-    const std::vector<long long> wheelStakes = reported(second.output, kMachines[2].stake);
+    const std::vector<long long> wheelStakes = kt::reported(second.output, kMachines[2].stake);
     EXPECT_EQ(wheelStakes.size(), 2u) << second.output;
-    EXPECT_EQ(reported(second.output, kMachines[2].paid).size(), 1u) << "the spin left turning paid nothing";
+    EXPECT_EQ(kt::reported(second.output, kMachines[2].paid).size(), 1u)
+        << "the spin left turning paid nothing";
     EXPECT_EQ(
-        reported(second.output, R"(LuckySpinLayer: left in mid-spin, the prize of (\d+) is forfeit)").size(),
+        kt::reported(second.output, R"(LuckySpinLayer: left in mid-spin, the prize of (\d+) is forfeit)")
+            .size(),
         1u);
-    EXPECT_EQ(reported(second.output, kMachines[3].stake).size(), 1u) << second.output;
-    EXPECT_EQ(reported(second.output, kMachines[3].paid).size(), 1u) << "the opened card was settled";
-    EXPECT_EQ(reported(second.output, kMachines[1].stake).size(), 1u) << second.output;
-    EXPECT_EQ(reported(second.output, kMachines[1].paid).size(), 1u) << "the happy slot's spin ended";
+    EXPECT_EQ(kt::reported(second.output, kMachines[3].stake).size(), 1u) << second.output;
+    EXPECT_EQ(kt::reported(second.output, kMachines[3].paid).size(), 1u) << "the opened card was settled";
+    EXPECT_EQ(kt::reported(second.output, kMachines[1].stake).size(), 1u) << second.output;
+    EXPECT_EQ(kt::reported(second.output, kMachines[1].paid).size(), 1u) << "the happy slot's spin ended";
 
     const Books secondBooks = booksOf(second.output);
     const long long afterSecond = afterFirst + kLevel14Reward - secondBooks.stakes + secondBooks.paid;
-    EXPECT_EQ(storedInt(db, "money"), afterSecond)
+    EXPECT_EQ(kt::storedInt(db, "money"), afterSecond)
         << "staked " << secondBooks.stakes << ", paid " << secondBooks.paid << ", level reward "
         << kLevel14Reward << "\n"
         << second.output;
-    EXPECT_EQ(storedInt(db, "expLevel"), 15);
+    EXPECT_EQ(kt::storedInt(db, "expLevel"), 15);
     // Left over from level 14, then the cats' bet, the happy slot's 555 and the last wheel bet.
-    EXPECT_EQ(storedInt(db, "currentExp"), 50 + 100 + 555 + 100);
+    EXPECT_EQ(kt::storedInt(db, "currentExp"), 50 + 100 + 555 + 100);
     const std::string preferences = kt::readFile(data + "/UserDefault.xml");
     for (const char* key : {"key_LuckySpin", "key_3Cats", "key_DailyBonus"}) {
         EXPECT_NE(preferences.find(std::string("<bool key=\"") + key + "\">true</bool>"), std::string::npos)
@@ -305,17 +231,17 @@ TEST(TourRun, ANewPlayersToursOfEveryMachineKeepTheBooksAcrossRestarts) {
         play(dir, data, "zh", dir.file("third.txt"), "wait 8\ndump " + restarted + "\nquit\n");
     ASSERT_EQ(third.status, 0) << third.output;
     const nlohmann::json home = nlohmann::json::parse(kt::readFile(restarted));
-    EXPECT_EQ(screens(home), std::vector<std::string>{"StartMenuLayer"});
-    EXPECT_FALSE(hasType(home, "NameInputLayer")) << "the name is kept";
-    EXPECT_FALSE(hasType(home, "DailyBonusLayer")) << "today's bonus was collected";
+    EXPECT_EQ(kt::screens(home), std::vector<std::string>{"StartMenuLayer"});
+    EXPECT_FALSE(kt::hasType(home, "NameInputLayer")) << "the name is kept";
+    EXPECT_FALSE(kt::hasType(home, "DailyBonusLayer")) << "today's bonus was collected";
     const nlohmann::json* wallet = findNamed(home, "label_showCoins");
     ASSERT_NE(wallet, nullptr);
     EXPECT_EQ(field(*wallet, "text"), std::to_string(afterSecond));
     const nlohmann::json* level = findNamed(home, "label_exp");
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(field(*level, "text"), "15");
-    EXPECT_EQ(storedText(db, "name"), "Tourist");
-    EXPECT_EQ(storedInt(db, "money"), afterSecond);
+    EXPECT_EQ(kt::storedText(db, "name"), "Tourist");
+    EXPECT_EQ(kt::storedInt(db, "money"), afterSecond);
 }
 
 } // namespace
