@@ -5,10 +5,7 @@
 
 #include "CatDraws.h"
 #include "CatLayer.h"
-#include "EngineTest.h"
-#include "LocalizationReader.h"
-#include "RecordingHost.h"
-#include "audio/RecordingAudioBackend.h"
+#include "GameScreenTest.h"
 
 #include <string>
 #include <vector>
@@ -17,9 +14,9 @@ class CatCoverNode;
 
 namespace kt {
 
-class CatScreenTest : public EngineTest {
+class CatScreenTest : public GameScreenTest {
 protected:
-    void SetUp() override;
+    void beforeRecord() override;
     void TearDown() override;
 
     // Stores the wallet, then opens the card in a language and lets its panel pop in.
@@ -38,17 +35,13 @@ protected:
 
     CatCoverNode* cell(int column, int row) const { return cats->coverNodes[column][row]; }
     void tapCell(int column, int row);
-    void tapNode(ke::Node* node);
     void pressStart();
-    static ke::Vec2 centreOf(ke::Node* node);
     // A node of the layout by a path of names from its root ("panel/head_4").
     ke::Node* layoutNode(const std::string& path) const;
     int uncovered() const;
     int effects(const char* file) const { return audio->count("playEffect", file); }
     std::vector<ke::Node*> childrenOfType(const char* typeName) const;
 
-    ke::RecordingAudioBackend* audio = nullptr;
-    RecordingHost* host = nullptr;
     CatLayer* cats = nullptr;
     DrawRecorder draws;
 };

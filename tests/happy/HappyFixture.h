@@ -3,19 +3,17 @@
 // the record, open the screen, script the draws and drive it by taps and virtual time.
 #pragma once
 
-#include "EngineTest.h"
+#include "GameScreenTest.h"
 #include "HappySlotLayer.h"
-#include "LocalizationReader.h"
-#include "RecordingHost.h"
-#include "audio/RecordingAudioBackend.h"
 
 #include <string>
 #include <vector>
 
 namespace kt {
 
-class HappyTest : public EngineTest {
+class HappyTest : public GameScreenTest {
 protected:
+    void beforeRecord() override;
     void SetUp() override;
     void TearDown() override;
 
@@ -51,8 +49,6 @@ protected:
     // How often the lamp shows or hides over `seconds`.
     int lampToggles(double seconds);
 
-    ke::RecordingAudioBackend* audio = nullptr;
-    RecordingHost* host = nullptr;
     HappySlotLayer* screen = nullptr;
 };
 

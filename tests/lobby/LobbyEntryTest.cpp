@@ -166,17 +166,6 @@ TEST_F(LobbyEntryTest, LeavingStopsTheMusicAndTheCountdown) {
 
 namespace {
 
-// Children of `parent` of one type name.
-std::vector<Node*> childrenOfType(Node* parent, const char* type) {
-    std::vector<Node*> found;
-    for (Node* child : parent->getChildren()) {
-        if (std::string(child->getTypeName()) == type) {
-            found.push_back(child);
-        }
-    }
-    return found;
-}
-
 // The day's bonus is offered on entering when it is due, and only then.
 TEST_F(LobbyEntryTest, TheDailyBonusOpensOnEntryWhenItIsDue) {
     const struct {

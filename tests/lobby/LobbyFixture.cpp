@@ -4,20 +4,12 @@
 #include "GameButton.h"
 #include "Kobal_Sqlite.h"
 #include "NameInputLayer.h"
-#include "RandomCreator.h"
 #include "StartMenuGameButtonLayer.h"
 #include "StartMenuLayer.h"
-#include "ThirdPartyManager.h"
 #include "TimerTools.h"
-#include "audio/AudioPlayer.h"
-#include "io/FileUtils.h"
 #include "platform/Clock.h"
-#include "platform/Host.h"
 #include "render/Sprite.h"
-#include "render/TextureCache.h"
 #include "scene/Director.h"
-
-#include <sqlite3.h>
 
 namespace kt {
 
@@ -31,14 +23,18 @@ constexpr int64_t kNoonAndAnHour = 1773147600;
 void LobbyTest::SetUp() {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    EngineTest::SetUp();
-    ke::FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});
-    auto backend = std::make_unique<ke::RecordingAudioBackend>();
-    audio = backend.get();
-    ke::AudioPlayer::setBackend(std::move(backend));
-    host = RecordingHost::install();
-    RandomCreator::clearScriptedResults();
-    ThirdPartyManager::getInstance()->coinQueue.clear();
+    GameScreenTest::SetUp();
+    if (HasFatalFailure()) {
+        return;
+    }
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    record->setName("Tester");
+    record->day = today;
+    record->isDailyBonusGet = true;
+    ASSERT_TRUE(record->saveUserData());
+}
+
+void LobbyTest::beforeRecord() {
     ke::Clock::setFixed(kNoonAndAnHour);
     today = TimerTools().getDay();
 
@@ -46,27 +42,13 @@ void LobbyTest::SetUp() {
     if (!texts->readerFromLocalizationXML("guide_0", LOCALIZATION_EN)) {
         ASSERT_TRUE(texts->readFile("localization.xml"));
     }
-
-    Kobal_Sqlite::resetForTests();
-    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
-    ASSERT_TRUE(record->init());
-    record->setName("Tester");
-    record->day = today;
-    record->isDailyBonusGet = true;
-    ASSERT_TRUE(record->saveUserData());
 }
 
 void LobbyTest::TearDown() {
     ke::Director::getInstance()->reset();
     lobby = nullptr;
-    RandomCreator::clearScriptedResults();
-    ThirdPartyManager::getInstance()->coinQueue.clear();
-    LocalizationReader::getInstance()->language = LOCALIZATION_EN;
-    ke::TextureCache::getInstance()->removeAllTextures();
     ke::Clock::clearOverride();
-    ke::Host::setEnvironment(nullptr);
-    ke::AudioPlayer::setBackend(nullptr);
-    EngineTest::TearDown();
+    GameScreenTest::TearDown();
 }
 
 void LobbyTest::openLobby(LOCALIZATION_KIND language) {
@@ -79,26 +61,11 @@ void LobbyTest::openLobby(LOCALIZATION_KIND language) {
 
 LobbyTest::Stored LobbyTest::stored() const {
     Stored s;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(Kobal_Sqlite::getInstance()->dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(
-                db,
-                "select name, money, bonusLevel, bonusRemainTime, day from kobal_slotmachine_table "
-                "where ID = 0",
-                -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* name = sqlite3_column_text(st, 0);
-            s.name = name ? reinterpret_cast<const char*>(name) : "";
-            s.money = sqlite3_column_int(st, 1);
-            s.bonusLevel = sqlite3_column_int(st, 2);
-            s.bonusRemainTime = sqlite3_column_int(st, 3);
-            s.day = sqlite3_column_int(st, 4);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
+    s.name = storedText("name");
+    s.money = static_cast<int>(storedColumn("money"));
+    s.bonusLevel = static_cast<int>(storedColumn("bonusLevel"));
+    s.bonusRemainTime = static_cast<int>(storedColumn("bonusRemainTime"));
+    s.day = static_cast<int>(storedColumn("day"));
     return s;
 }
 
@@ -116,11 +83,6 @@ GameButton* LobbyTest::button(KIND_GAME kind) const {
 
 ke::Vec2 LobbyTest::centreOfButton(GameButton* button) {
     return button->convertToWorldSpace(ke::Vec2(0.f, -button->getButtonHeight() / 2.f));
-}
-
-ke::Vec2 LobbyTest::centreOf(ke::Node* node) {
-    const ke::Size size = node->getContentSize();
-    return node->convertToWorldSpace(ke::Vec2(size.width / 2.f, size.height / 2.f));
 }
 
 NameInputLayer* LobbyTest::nameInput() const {

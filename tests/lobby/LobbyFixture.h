@@ -4,11 +4,8 @@
 // set the record, open the lobby in a language and drive it with touches, keys and virtual time.
 #pragma once
 
-#include "EngineTest.h"
 #include "GameData.h"
-#include "LocalizationReader.h"
-#include "RecordingHost.h"
-#include "audio/RecordingAudioBackend.h"
+#include "GameScreenTest.h"
 
 #include <string>
 
@@ -18,9 +15,10 @@ class StartMenuLayer;
 
 namespace kt {
 
-class LobbyTest : public EngineTest {
+class LobbyTest : public GameScreenTest {
 protected:
     void SetUp() override;
+    void beforeRecord() override;
     void TearDown() override;
 
     // Builds a new lobby into the running scene (after the record has been set) and lets it enter.
@@ -39,14 +37,11 @@ protected:
     GameButton* button(KIND_GAME kind) const;
     // The middle of a button's idle image, in design coordinates.
     static ke::Vec2 centreOfButton(GameButton* button);
-    static ke::Vec2 centreOf(ke::Node* node);
     NameInputLayer* nameInput() const;
     int effectCount(const char* file) const { return audio->count("playEffect", file); }
     // The machine of `kind` has replaced the lobby: its screen runs alone in a new scene.
     bool machineOpened(KIND_GAME kind) const;
 
-    ke::RecordingAudioBackend* audio = nullptr;
-    RecordingHost* host = nullptr;
     StartMenuLayer* lobby = nullptr;
     int today = 0; // the day of the month of the fixed clock
 };

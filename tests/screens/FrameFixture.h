@@ -4,11 +4,8 @@
 #pragma once
 
 #include "BaseLayer.h"
-#include "EngineTest.h"
 #include "GameData.h"
-#include "LocalizationReader.h"
-#include "RecordingHost.h"
-#include "audio/RecordingAudioBackend.h"
+#include "GameScreenTest.h"
 
 #include <string>
 #include <vector>
@@ -31,9 +28,8 @@ public:
     bool onTouchBegan(ke::Touch* touch, ke::Event* event) override;
 };
 
-class FrameTest : public EngineTest {
+class FrameTest : public GameScreenTest {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
     // Sets the record (before the screen is built); then opens the screen in the given language.
@@ -51,16 +47,11 @@ protected:
     TitleLayer* title() const;
     ke::Node* titleRoot() const;
     // A node found by a path of direct-child names from `from` ("panel_option/button_share_en").
-    static ke::Node* find(ke::Node* from, const std::string& path);
-    // Taps the middle of a node's box.
-    void tapNode(ke::Node* node);
-    static ke::Vec2 centreOf(ke::Node* node);
+    static ke::Node* find(ke::Node* from, const std::string& path) { return findPath(from, path); }
     // Children of the screen of one type name ("LevelUpLayer").
     std::vector<ke::Node*> popups(const char* typeName) const;
     int effectCount(const char* file) const { return audio->count("playEffect", file); }
 
-    ke::RecordingAudioBackend* audio = nullptr;
-    RecordingHost* host = nullptr;
     PlainScreen* screen = nullptr;
 };
 

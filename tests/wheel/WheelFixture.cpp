@@ -4,45 +4,20 @@
 #include "LuckySpinRules.h"
 #include "RandomCreator.h"
 #include "TextBanner.h"
-#include "ThirdPartyManager.h"
 #include "TitleLayer.h"
-#include "audio/AudioPlayer.h"
-#include "io/FileUtils.h"
-#include "platform/Host.h"
-#include "render/TextureCache.h"
 #include "scene/Director.h"
 #include "text/Label.h"
 #include "ui/Button.h"
 
 #include <cmath>
-#include <sqlite3.h>
 
 namespace kt {
-
-void WheelTest::SetUp() {
-    EngineTest::SetUp();
-    ke::FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});
-    auto backend = std::make_unique<ke::RecordingAudioBackend>();
-    audio = backend.get();
-    ke::AudioPlayer::setBackend(std::move(backend));
-    host = RecordingHost::install();
-    RandomCreator::clearScriptedResults();
-    ThirdPartyManager::getInstance()->coinQueue.clear();
-    Kobal_Sqlite::resetForTests();
-    ASSERT_TRUE(Kobal_Sqlite::getInstance()->init());
-}
 
 void WheelTest::TearDown() {
     ke::Director::getInstance()->reset();
     wheel = nullptr;
-    RandomCreator::clearScriptedResults();
     RandomCreator::setThreadDrawSource(nullptr, nullptr);
-    ThirdPartyManager::getInstance()->coinQueue.clear();
-    LocalizationReader::getInstance()->language = LOCALIZATION_EN;
-    ke::TextureCache::getInstance()->removeAllTextures();
-    ke::Host::setEnvironment(nullptr);
-    ke::AudioPlayer::setBackend(nullptr);
-    EngineTest::TearDown();
+    GameScreenTest::TearDown();
 }
 
 void WheelTest::openWheel(int money, LOCALIZATION_KIND language) {
@@ -57,26 +32,12 @@ void WheelTest::openWheel(int money, LOCALIZATION_KIND language) {
 }
 
 int WheelTest::storedMoney() const {
-    int money = -1;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(Kobal_Sqlite::getInstance()->dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "select money from kobal_slotmachine_table where ID = 0", -1, &st,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            money = sqlite3_column_int(st, 0);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return money;
+    return static_cast<int>(storedColumn("money"));
 }
 
 void WheelTest::press(ke::Node* button) {
     ASSERT_NE(button, nullptr);
-    const ke::Size& size = button->getContentSize();
-    const ke::Vec2 centre = button->convertToWorldSpace(ke::Vec2(size.width / 2.f, size.height / 2.f));
+    const ke::Vec2 centre = centreOf(button);
     run.touchDown(centre);
     run.touchUp(centre);
 }
@@ -124,13 +85,7 @@ float WheelTest::aimFromTop(int sector) const {
 }
 
 std::vector<ke::Node*> WheelTest::popups(const char* typeName) const {
-    std::vector<ke::Node*> found;
-    for (ke::Node* child : wheel->getChildren()) {
-        if (std::string(child->getTypeName()) == typeName) {
-            found.push_back(child);
-        }
-    }
-    return found;
+    return childrenOfType(wheel, typeName);
 }
 
 std::vector<std::string> WheelTest::newsTexts() const {

@@ -3,20 +3,16 @@
 // buttons the way a player does (a release on the widget), script the draws and step virtual time.
 #pragma once
 
-#include "EngineTest.h"
-#include "LocalizationReader.h"
+#include "GameScreenTest.h"
 #include "LuckySpinLayer.h"
-#include "RecordingHost.h"
-#include "audio/RecordingAudioBackend.h"
 
 #include <string>
 #include <vector>
 
 namespace kt {
 
-class WheelTest : public EngineTest {
+class WheelTest : public GameScreenTest {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
     // Sets the wallet (and saves it), then opens the wheel in the language and lets one frame run.
@@ -46,8 +42,6 @@ protected:
     // The news messages queued on the title bar's message banner, as their texts.
     std::vector<std::string> newsTexts() const;
 
-    ke::RecordingAudioBackend* audio = nullptr;
-    RecordingHost* host = nullptr;
     LuckySpinLayer* wheel = nullptr;
 };
 
