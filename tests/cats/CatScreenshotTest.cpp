@@ -5,12 +5,6 @@
 #include "CatCoverNode.h"
 #include "CatDraws.h"
 #include "CatLayer.h"
-#include "Kobal_Sqlite.h"
-#include "RecordingHost.h"
-#include "ThirdPartyManager.h"
-#include "audio/AudioPlayer.h"
-#include "audio/RecordingAudioBackend.h"
-#include "platform/Host.h"
 #include "render/Sprite.h"
 #include "ui/Button.h"
 
@@ -21,28 +15,16 @@ namespace {
 
 using namespace ke;
 
-class CatScreenshotTest : public kt::OffscreenScreenTest {
+class CatScreenshotTest : public kt::OffscreenGameTest {
 protected:
-    void SetUp() override {
-        kt::OffscreenScreenTest::SetUp();
-        AudioPlayer::setBackend(std::make_unique<RecordingAudioBackend>());
-        RecordingHost::install();
-        RandomCreator::setThreadDrawSource(&kt::DrawRecorder::draw, &draws);
-        ThirdPartyManager::getInstance()->coinQueue.clear();
-        Kobal_Sqlite::resetForTests();
-        ASSERT_TRUE(Kobal_Sqlite::getInstance()->init());
-    }
+    void beforeRecord() override { RandomCreator::setThreadDrawSource(&kt::DrawRecorder::draw, &draws); }
     void TearDown() override {
         RandomCreator::setThreadDrawSource(nullptr, nullptr);
-        kt::OffscreenScreenTest::TearDown();
-        Host::setEnvironment(nullptr);
-        AudioPlayer::setBackend(nullptr);
+        kt::OffscreenGameTest::TearDown();
     }
 
     CatLayer* open(LOCALIZATION_KIND language) {
-        scene->removeAllChildren();
-        step();
-        LocalizationReader::getInstance()->language = language;
+        clearScene(language);
         CatLayer* cats = CatLayer::create();
         scene->addChild(cats);
         step();

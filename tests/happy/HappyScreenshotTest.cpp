@@ -2,13 +2,8 @@
 // turning. The pictures are kept in the build's test-artifacts/ folder for people to look at.
 #include "../screens/OffscreenScreenTest.h"
 #include "HappySlotLayer.h"
-#include "Kobal_Sqlite.h"
 #include "PictureChecks.h"
 #include "RandomCreator.h"
-#include "RecordingHost.h"
-#include "audio/AudioPlayer.h"
-#include "audio/RecordingAudioBackend.h"
-#include "platform/Host.h"
 
 #include <cstdlib>
 #include <string>
@@ -17,27 +12,10 @@ namespace {
 
 using namespace ke;
 
-class HappyScreenshotTest : public kt::OffscreenScreenTest {
+class HappyScreenshotTest : public kt::OffscreenGameTest {
 protected:
-    void SetUp() override {
-        kt::OffscreenScreenTest::SetUp();
-        AudioPlayer::setBackend(std::make_unique<RecordingAudioBackend>());
-        RecordingHost::install();
-        Kobal_Sqlite::resetForTests();
-        ASSERT_TRUE(Kobal_Sqlite::getInstance()->init());
-        RandomCreator::clearScriptedResults();
-    }
-    void TearDown() override {
-        RandomCreator::clearScriptedResults();
-        kt::OffscreenScreenTest::TearDown();
-        Host::setEnvironment(nullptr);
-        AudioPlayer::setBackend(nullptr);
-    }
-
     HappySlotLayer* open(LOCALIZATION_KIND language) {
-        scene->removeAllChildren();
-        step();
-        LocalizationReader::getInstance()->language = language;
+        clearScene(language);
         // The same start digits in both languages: 1, 2 and 3.
         RandomCreator::pushScriptedResults({1, 2, 3});
         HappySlotLayer* screen = HappySlotLayer::create();

@@ -1,18 +1,12 @@
 // The 777 slot drawn for real (offscreen GL, no display) in both languages: idle, mid-spin with the reels
 // blurred, and a win with its lines flashing and its amount on the win sign. The pictures are kept in the
 // build's test-artifacts/ folder for people to look at.
-#include "Kobal_Sqlite.h"
 #include "LineLayer.h"
 #include "LocalizationReader.h"
 #include "OffscreenScreenTest.h"
 #include "PictureChecks.h"
 #include "RandomCreator.h"
-#include "RecordingHost.h"
-#include "ThirdPartyManager.h"
-#include "audio/AudioPlayer.h"
-#include "audio/RecordingAudioBackend.h"
 #include "particles/ParticleSystem.h"
-#include "platform/Host.h"
 #include "render/Image.h"
 #include "render/Sprite.h"
 #include "text/Label.h"
@@ -25,27 +19,22 @@ namespace {
 
 using namespace ke;
 
-class LineScreenshotTest : public kt::OffscreenScreenTest {
+class LineScreenshotTest : public kt::OffscreenGameTest {
 protected:
     void SetUp() override {
         // No shader disk cache: the driver's thread that writes it could still be running when the process
         // ends, under the leak checker's feet in the sanitizer build.
         ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        kt::OffscreenScreenTest::SetUp();
-        AudioPlayer::setBackend(std::make_unique<RecordingAudioBackend>());
-        host = RecordingHost::install();
+        kt::OffscreenGameTest::SetUp();
+    }
+    void beforeRecord() override {
         ParticleSystem::setSeedSource([] { return 20261224u; });
         RandomCreator::setThreadDrawSource(&LineScreenshotTest::draw, this);
-        ThirdPartyManager::getInstance()->coinQueue.clear();
-        Kobal_Sqlite::resetForTests();
-        ASSERT_TRUE(Kobal_Sqlite::getInstance()->init());
     }
     void TearDown() override {
         RandomCreator::setThreadDrawSource(nullptr, nullptr);
-        kt::OffscreenScreenTest::TearDown();
+        kt::OffscreenGameTest::TearDown();
         ParticleSystem::setSeedSource(nullptr);
-        Host::setEnvironment(nullptr);
-        AudioPlayer::setBackend(nullptr);
     }
 
     // The result cells first (while queued), then a fixed sequence, so the pictures are the same each run.
@@ -61,9 +50,7 @@ protected:
     }
 
     LineLayer* open(LOCALIZATION_KIND language) {
-        scene->removeAllChildren();
-        step();
-        LocalizationReader::getInstance()->language = language;
+        clearScene(language);
         LineLayer* line = LineLayer::create();
         scene->addChild(line);
         step();
@@ -83,7 +70,6 @@ protected:
         return n;
     }
 
-    RecordingHost* host = nullptr;
     std::deque<int> cells;
     unsigned counter = 7;
 };

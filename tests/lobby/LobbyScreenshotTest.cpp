@@ -7,15 +7,11 @@
 #include "Kobal_Sqlite.h"
 #include "NameInputLayer.h"
 #include "PictureChecks.h"
-#include "RecordingHost.h"
 #include "StartMenuGameButtonLayer.h"
 #include "StartMenuLayer.h"
-#include "audio/AudioPlayer.h"
-#include "audio/RecordingAudioBackend.h"
 #include "input/TextInput.h"
 #include "particles/ParticleSystem.h"
 #include "platform/Clock.h"
-#include "platform/Host.h"
 
 #include <cstdlib>
 
@@ -23,15 +19,16 @@ namespace {
 
 using namespace ke;
 
-class LobbyScreenshotTest : public kt::OffscreenScreenTest {
+class LobbyScreenshotTest : public kt::OffscreenGameTest {
 protected:
+    LobbyScreenshotTest() { freshRecord = false; } // each picture opens its own
     void SetUp() override {
         // No shader disk cache: the driver's thread that writes it could still be running when the
         // process ends, under the leak checker's feet in the sanitizer build.
         ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        kt::OffscreenScreenTest::SetUp();
-        AudioPlayer::setBackend(std::make_unique<RecordingAudioBackend>());
-        RecordingHost::install();
+        kt::OffscreenGameTest::SetUp();
+    }
+    void beforeRecord() override {
         ParticleSystem::setSeedSource([] { return 20261224u; });
         ke::Clock::setFixed(1773147600); // 13:00 on 10 March 2026, UTC
         ::setenv("TZ", "UTC", 1);
@@ -42,11 +39,9 @@ protected:
         }
     }
     void TearDown() override {
-        kt::OffscreenScreenTest::TearDown();
+        kt::OffscreenGameTest::TearDown();
         ParticleSystem::setSeedSource(nullptr);
         ke::Clock::clearOverride();
-        Host::setEnvironment(nullptr);
-        AudioPlayer::setBackend(nullptr);
     }
 
     // A lobby for a player called `name` at level 1, today's daily bonus collected, 3725 s to the bonus.

@@ -4,14 +4,9 @@
 #include "DailyBonusLayer.h"
 #include "GiftLayer.h"
 #include "IAPLayer.h"
-#include "Kobal_Sqlite.h"
 #include "LocalizationReader.h"
 #include "OffscreenScreenTest.h"
 #include "PictureChecks.h"
-#include "RecordingHost.h"
-#include "audio/AudioPlayer.h"
-#include "audio/RecordingAudioBackend.h"
-#include "platform/Host.h"
 #include "render/Image.h"
 #include "render/Sprite.h"
 #include "ui/Button.h"
@@ -26,21 +21,8 @@ namespace {
 
 using namespace ke;
 
-class PopUpScreenshotTest : public kt::OffscreenScreenTest {
+class PopUpScreenshotTest : public kt::OffscreenGameTest {
 protected:
-    void SetUp() override {
-        kt::OffscreenScreenTest::SetUp();
-        AudioPlayer::setBackend(std::make_unique<RecordingAudioBackend>());
-        RecordingHost::install();
-        Kobal_Sqlite::resetForTests();
-        ASSERT_TRUE(Kobal_Sqlite::getInstance()->init());
-    }
-    void TearDown() override {
-        kt::OffscreenScreenTest::TearDown();
-        Host::setEnvironment(nullptr);
-        AudioPlayer::setBackend(nullptr);
-    }
-
     // The pop-up over a screen's background, in one language, `seconds` after it was added.
     Image shootPopUp(const std::function<Node*()>& make, LOCALIZATION_KIND language, double seconds,
                      const std::string& name) {

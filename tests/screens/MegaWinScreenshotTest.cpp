@@ -5,12 +5,8 @@
 #include "MegaWinLayer.h"
 #include "OffscreenScreenTest.h"
 #include "PictureChecks.h"
-#include "RecordingHost.h"
-#include "audio/AudioPlayer.h"
-#include "audio/RecordingAudioBackend.h"
 #include "io/FileUtils.h"
 #include "particles/ParticleSystem.h"
-#include "platform/Host.h"
 #include "platform/OffscreenGL.h"
 #include "render/Image.h"
 #include "render/Sprite.h"
@@ -27,19 +23,15 @@ namespace {
 
 using namespace ke;
 
-class MegaWinScreenshotTest : public kt::OffscreenScreenTest {
+class MegaWinScreenshotTest : public kt::OffscreenGameTest {
 protected:
-    void SetUp() override {
-        kt::OffscreenScreenTest::SetUp();
-        AudioPlayer::setBackend(std::make_unique<RecordingAudioBackend>());
-        host = RecordingHost::install();
+    MegaWinScreenshotTest() { freshRecord = false; }
+    void beforeRecord() override {
         ParticleSystem::setSeedSource([] { return 20240611u; }); // the same coins in both pictures
     }
     void TearDown() override {
-        kt::OffscreenScreenTest::TearDown();
+        kt::OffscreenGameTest::TearDown();
         ParticleSystem::setSeedSource(nullptr);
-        Host::setEnvironment(nullptr);
-        AudioPlayer::setBackend(nullptr);
     }
 
     // A machine's background with the pop-up over it, as the screen base adds it.
@@ -86,8 +78,6 @@ protected:
         return n;
     }
     static bool gold(int r, int g, int b) { return r > 200 && g > 130 && b < 110; }
-
-    RecordingHost* host = nullptr;
 };
 
 TEST_F(MegaWinScreenshotTest, TheBigWinPopUpIsDrawnWholeInBothLanguages) {

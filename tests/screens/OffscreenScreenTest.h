@@ -3,9 +3,16 @@
 #pragma once
 
 #include "EngineTest.h"
+#include "Kobal_Sqlite.h"
 #include "LocalizationReader.h"
 #include "PictureChecks.h"
+#include "RandomCreator.h"
+#include "RecordingHost.h"
+#include "ThirdPartyManager.h"
+#include "audio/AudioPlayer.h"
+#include "audio/RecordingAudioBackend.h"
 #include "io/FileUtils.h"
+#include "platform/Host.h"
 #include "platform/OffscreenGL.h"
 #include "render/Image.h"
 #include "render/TextureCache.h"
@@ -43,6 +50,46 @@ protected:
     }
 
     std::unique_ptr<ke::OffscreenGL> gl;
+};
+
+// The same for the game's own screens: a recording audio player and host, no scripted draws, an empty coin
+// queue and a fresh player record (unless `freshRecord` is cleared, for tests that make their own).
+class OffscreenGameTest : public OffscreenScreenTest {
+protected:
+    void SetUp() override {
+        OffscreenScreenTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ke::AudioPlayer::setBackend(std::make_unique<ke::RecordingAudioBackend>());
+        host = RecordingHost::install();
+        RandomCreator::clearScriptedResults();
+        ThirdPartyManager::getInstance()->coinQueue.clear();
+        beforeRecord();
+        if (HasFatalFailure() || !freshRecord) {
+            return;
+        }
+        Kobal_Sqlite::resetForTests();
+        ASSERT_TRUE(Kobal_Sqlite::getInstance()->init());
+    }
+    void TearDown() override {
+        RandomCreator::clearScriptedResults();
+        OffscreenScreenTest::TearDown();
+        ke::Host::setEnvironment(nullptr);
+        ke::AudioPlayer::setBackend(nullptr);
+    }
+    // Runs in SetUp just before the fresh record is opened (draw sources, clocks, texts).
+    virtual void beforeRecord() {}
+
+    // A scene emptied of the last screen (and its frame run), with the texts in `language`.
+    void clearScene(LOCALIZATION_KIND language) {
+        scene->removeAllChildren();
+        step();
+        LocalizationReader::getInstance()->language = language;
+    }
+
+    bool freshRecord = true;
+    RecordingHost* host = nullptr;
 };
 
 } // namespace kt

@@ -1,14 +1,9 @@
 // The lucky wheel drawn for real (offscreen GL, no display) in both languages, idle and in mid-spin. The
 // pictures are kept in the build's test-artifacts/ folder for people to look at.
 #include "../screens/OffscreenScreenTest.h"
-#include "Kobal_Sqlite.h"
 #include "LuckySpinLayer.h"
 #include "PictureChecks.h"
 #include "RandomCreator.h"
-#include "RecordingHost.h"
-#include "audio/AudioPlayer.h"
-#include "audio/RecordingAudioBackend.h"
-#include "platform/Host.h"
 #include "ui/Button.h"
 
 #include <cstdlib>
@@ -18,27 +13,10 @@ namespace {
 
 using namespace ke;
 
-class WheelScreenshotTest : public kt::OffscreenScreenTest {
+class WheelScreenshotTest : public kt::OffscreenGameTest {
 protected:
-    void SetUp() override {
-        kt::OffscreenScreenTest::SetUp();
-        AudioPlayer::setBackend(std::make_unique<RecordingAudioBackend>());
-        RecordingHost::install();
-        Kobal_Sqlite::resetForTests();
-        ASSERT_TRUE(Kobal_Sqlite::getInstance()->init());
-        RandomCreator::clearScriptedResults();
-    }
-    void TearDown() override {
-        RandomCreator::clearScriptedResults();
-        kt::OffscreenScreenTest::TearDown();
-        Host::setEnvironment(nullptr);
-        AudioPlayer::setBackend(nullptr);
-    }
-
     LuckySpinLayer* open(LOCALIZATION_KIND language) {
-        scene->removeAllChildren();
-        step();
-        LocalizationReader::getInstance()->language = language;
+        clearScene(language);
         LuckySpinLayer* wheel = LuckySpinLayer::create();
         scene->addChild(wheel);
         advance(1.6); // the title has dropped in and settled
