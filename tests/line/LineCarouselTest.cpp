@@ -1,32 +1,18 @@
 // The lobby's 777 button opens the line slot alone in a scene of its own and marks it as opened; and a
 // pay-line node the screen does not know plays no line sound.
-#include "GameButton.h"
 #include "LineFixture.h"
-#include "io/UserDefault.h"
 #include "render/Sprite.h"
-#include "scene/Director.h"
 
 namespace {
 
 using kt::LineTest;
 
 TEST_F(LineTest, TheCarouselButtonOpensTheSlotAndSetsItsFlag) {
-    ke::UserDefault::getInstance()->setBoolForKey("key_777", false);
-    GameButton* button = GameButton::create();
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->initButtonByName(game_button_list[GAME_LINE]));
-    scene->addChild(button);
-    step();
-    button->changeToGame();
-    step();
-    ke::Scene* running = ke::Director::getInstance()->getRunningScene();
-    ASSERT_NE(running, nullptr);
-    ASSERT_EQ(running->getChildren().size(), 1u) << "the slot alone in its new scene";
-    auto* opened = dynamic_cast<LineLayer*>(running->getChildren()[0]);
+    CarouselVisit visit;
+    ASSERT_NO_FATAL_FAILURE(
+        visitThroughCarousel(GAME_LINE, "key_777", "sound/music_777.mp3", "the slot", &visit));
+    auto* opened = dynamic_cast<LineLayer*>(visit.opened);
     ASSERT_NE(opened, nullptr);
-    EXPECT_TRUE(ke::UserDefault::getInstance()->getBoolForKey("key_777", false));
-    step();
-    EXPECT_EQ(audio->count("playMusic", "sound/music_777.mp3"), 1) << "entered and playing";
     EXPECT_FALSE(opened->isSpinning);
 }
 

@@ -1,10 +1,12 @@
 #include "GameScreenTest.h"
 
+#include "GameButton.h"
 #include "Kobal_Sqlite.h"
 #include "RandomCreator.h"
 #include "ThirdPartyManager.h"
 #include "audio/AudioPlayer.h"
 #include "io/FileUtils.h"
+#include "io/UserDefault.h"
 #include "platform/Host.h"
 #include "render/TextureCache.h"
 #include "scene/Director.h"
@@ -117,6 +119,26 @@ std::vector<ke::Node*> GameScreenTest::childrenOfType(ke::Node* parent, const ch
         }
     }
     return found;
+}
+
+void GameScreenTest::visitThroughCarousel(KIND_GAME kind, const char* openedKey, const char* music,
+                                          const char* what, CarouselVisit* visit) {
+    ke::UserDefault::getInstance()->setBoolForKey(openedKey, false);
+    GameButton* button = GameButton::create();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->initButtonByName(game_button_list[kind]));
+    visit->newSignBefore = button->spriteNew != nullptr;
+    scene->addChild(button);
+    step();
+    button->changeToGame();
+    step();
+    ke::Scene* running = ke::Director::getInstance()->getRunningScene();
+    ASSERT_NE(running, nullptr);
+    ASSERT_EQ(running->getChildren().size(), 1u) << what << " alone in its new scene";
+    visit->opened = running->getChildren()[0];
+    EXPECT_TRUE(ke::UserDefault::getInstance()->getBoolForKey(openedKey, false));
+    step();
+    EXPECT_EQ(audio->count("playMusic", music), 1) << "entered and playing";
 }
 
 } // namespace kt

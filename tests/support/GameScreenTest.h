@@ -5,6 +5,7 @@
 #pragma once
 
 #include "EngineTest.h"
+#include "GameData.h"
 #include "LocalizationReader.h"
 #include "RecordingHost.h"
 #include "audio/RecordingAudioBackend.h"
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class GameButton;
 namespace ke {
 class Node;
 }
@@ -38,6 +40,17 @@ protected:
     static ke::Node* findPath(ke::Node* from, const std::string& path);
     // The children of `parent` of one type name ("MegaWinLayer"); none when `parent` is null.
     static std::vector<ke::Node*> childrenOfType(ke::Node* parent, const char* typeName);
+
+    // What a press on a machine's carousel button led to.
+    struct CarouselVisit {
+        bool newSignBefore = false; // the button showed its new sign before the press
+        ke::Node* opened = nullptr; // the screen alone in the new scene
+    };
+    // The lobby's button of `kind`, built alone in the scene with its opened flag `openedKey` cleared, is
+    // pressed: the machine's screen must come alone in a new scene (`what` names it), the flag be set and
+    // the machine's `music` be playing once the screen has entered. Call under ASSERT_NO_FATAL_FAILURE.
+    void visitThroughCarousel(KIND_GAME kind, const char* openedKey, const char* music, const char* what,
+                              CarouselVisit* visit);
 
     ke::RecordingAudioBackend* audio = nullptr;
     RecordingHost* host = nullptr;
