@@ -14,6 +14,7 @@
 namespace {
 
 using namespace ke;
+using kt::differingPixels;
 
 class CatScreenshotTest : public kt::OffscreenGameTest {
 protected:
@@ -63,18 +64,6 @@ protected:
     static std::string show(const Rgb& p) {
         return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
     }
-    // Pixels that differ clearly between two pictures inside a box (design coordinates, y up).
-    static int differing(const Image& a, const Image& b, int x0, int x1, int y0, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = a.pixel(x, a.height - 1 - y);
-                const uint8_t* q = b.pixel(x, b.height - 1 - y);
-                n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
-            }
-        }
-        return n;
-    }
 
     kt::DrawRecorder draws;
 };
@@ -112,13 +101,13 @@ TEST_F(CatScreenshotTest, TheCardIdleAndHalfScratchedInBothLanguages) {
                 << c << r << ": " << show(cellPatch(playing[i], c, r));
         }
         // The start button now says it opens the rest.
-        EXPECT_GT(differing(idle[i], playing[i], 220, 420, 25, 80), 500);
+        EXPECT_GT(differingPixels(idle[i], playing[i], 220, 420, 25, 80), 500);
     }
     // The captions follow the language: the title, the top prize and the button.
-    EXPECT_GT(differing(idle[0], idle[1], 120, 520, 860, 910), 500) << "the title";
-    EXPECT_GT(differing(idle[0], idle[1], 170, 470, 806, 832), 200) << "the top prize";
-    EXPECT_GT(differing(idle[0], idle[1], 220, 420, 25, 80), 500) << "START";
-    EXPECT_GT(differing(playing[0], playing[1], 220, 420, 25, 80), 500) << "OPEN ALL";
+    EXPECT_GT(differingPixels(idle[0], idle[1], 120, 520, 860, 910), 500) << "the title";
+    EXPECT_GT(differingPixels(idle[0], idle[1], 170, 470, 806, 832), 200) << "the top prize";
+    EXPECT_GT(differingPixels(idle[0], idle[1], 220, 420, 25, 80), 500) << "START";
+    EXPECT_GT(differingPixels(playing[0], playing[1], 220, 420, 25, 80), 500) << "OPEN ALL";
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 namespace {
 
 using namespace ke;
+using kt::countPixels;
+using kt::differingPixels;
 
 class LobbyScreenshotTest : public kt::OffscreenGameTest {
 protected:
@@ -62,29 +64,6 @@ protected:
         return lobby;
     }
 
-    // Pixels in a box (design coordinates, y up) that pass a test.
-    template <class F> static int countPixels(const Image& image, int x0, int x1, int y0, int y1, F test) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = image.pixel(x, image.height - 1 - y);
-                n += test(p[0], p[1], p[2]);
-            }
-        }
-        return n;
-    }
-    // Pixels that differ clearly between two pictures in a box.
-    static int differing(const Image& a, const Image& b, int x0, int x1, int y0, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = a.pixel(x, a.height - 1 - y);
-                const uint8_t* q = b.pixel(x, b.height - 1 - y);
-                n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
-            }
-        }
-        return n;
-    }
     static double brightness(const Image& image, int x0, int x1, int y0, int y1) {
         double sum = 0;
         for (int y = y0; y < y1; ++y) {
@@ -137,10 +116,10 @@ TEST_F(LobbyScreenshotTest, TheLobbyIsDrawnWithItsMachinesTellableApartInBothLan
         EXPECT_GT(countPixels(shot, 230, 410, 20, 60, gold), 500);
     }
     // The captions differ between the languages; the 777 slot's button is the same picture in both.
-    EXPECT_GT(differing(shots[0], shots[1], 20, 200, 70, 105), 500) << "buy coins";
-    EXPECT_GT(differing(shots[0], shots[1], 440, 620, 70, 105), 500) << "free coins";
-    EXPECT_GT(differing(shots[0], shots[1], 320, 540, 560, 760), 1000) << "the happy slot's name";
-    EXPECT_LT(differing(shots[0], shots[1], 100, 300, 820, 1000), 200) << "the 777 reels";
+    EXPECT_GT(differingPixels(shots[0], shots[1], 20, 200, 70, 105), 500) << "buy coins";
+    EXPECT_GT(differingPixels(shots[0], shots[1], 440, 620, 70, 105), 500) << "free coins";
+    EXPECT_GT(differingPixels(shots[0], shots[1], 320, 540, 560, 760), 1000) << "the happy slot's name";
+    EXPECT_LT(differingPixels(shots[0], shots[1], 100, 300, 820, 1000), 200) << "the 777 reels";
 }
 
 TEST_F(LobbyScreenshotTest, TheGuideAndTheNameFieldAreDrawnOverTheDimmedLobbyInBothLanguages) {
@@ -180,9 +159,10 @@ TEST_F(LobbyScreenshotTest, TheGuideAndTheNameFieldAreDrawnOverTheDimmedLobbyInB
                               [](int r, int g, int b) { return g > 150 && g > r + 40 && g > b + 40; }),
                   3000);
     }
-    EXPECT_GT(differing(guide[0], guide[1], 40, 600, 560, 740), 2000) << "the guide text";
-    EXPECT_GT(differing(field[0], field[1], 60, 580, 820, 880), 1000) << "the title";
-    EXPECT_LT(differing(field[0], field[1], 120, 520, 655, 700), 300) << "the typed name, the same in both";
+    EXPECT_GT(differingPixels(guide[0], guide[1], 40, 600, 560, 740), 2000) << "the guide text";
+    EXPECT_GT(differingPixels(field[0], field[1], 60, 580, 820, 880), 1000) << "the title";
+    EXPECT_LT(differingPixels(field[0], field[1], 120, 520, 655, 700), 300)
+        << "the typed name, the same in both";
 }
 
 } // namespace

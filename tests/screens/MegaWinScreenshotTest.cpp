@@ -22,6 +22,7 @@
 namespace {
 
 using namespace ke;
+using kt::countPixels;
 
 class MegaWinScreenshotTest : public kt::OffscreenGameTest {
 protected:
@@ -66,17 +67,6 @@ protected:
         return nullptr;
     }
 
-    // Pixels in a band of rows (design y, bottom up) and columns that pass a test.
-    template <class F> static int countPixels(const Image& image, int x0, int x1, int y0, int y1, F test) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = image.pixel(x, image.height - 1 - y);
-                n += test(p[0], p[1], p[2]);
-            }
-        }
-        return n;
-    }
     static bool gold(int r, int g, int b) { return r > 200 && g > 130 && b < 110; }
 };
 

@@ -1,5 +1,7 @@
 #include "PictureChecks.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,6 +42,18 @@ void saveArtifact(const ke::Image& image, const std::string& name) {
     std::filesystem::create_directories(KOBAL_TEST_ARTIFACTS_DIR);
     std::string why;
     EXPECT_TRUE(ke::writePNG(std::string(KOBAL_TEST_ARTIFACTS_DIR) + "/" + name, image, why)) << why;
+}
+
+int differingPixels(const ke::Image& a, const ke::Image& b, int x0, int x1, int y0, int y1, int threshold) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = a.pixel(x, a.height - 1 - y);
+            const uint8_t* q = b.pixel(x, b.height - 1 - y);
+            n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > threshold;
+        }
+    }
+    return n;
 }
 
 } // namespace kt

@@ -17,4 +17,22 @@ void expectRichPicture(const ke::Image& image, int minLitPercent);
 // a failed write fails the test.
 void saveArtifact(const ke::Image& image, const std::string& name);
 
+// Pixels of a box (design coordinates: rows counted from the bottom of the picture) that pass
+// `test(r, g, b)`.
+template <class F> int countPixels(const ke::Image& image, int x0, int x1, int y0, int y1, F test) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = image.pixel(x, image.height - 1 - y);
+            n += test(p[0], p[1], p[2]);
+        }
+    }
+    return n;
+}
+
+// Pixels of such a box that differ clearly between two pictures (their channels apart by more than
+// `threshold` in all).
+int differingPixels(const ke::Image& a, const ke::Image& b, int x0, int x1, int y0, int y1,
+                    int threshold = 60);
+
 } // namespace kt
