@@ -14,8 +14,9 @@ void GameApplication::initGLContextAttrs() {
     attrs.greenBits = 8;
     attrs.blueBits = 8;
     attrs.alphaBits = 8;
-    attrs.depthBits = 24;
-    attrs.stencilBits = 8; // the clipping nodes need the stencil buffer
+    // Colour only: the renderer clips with the scissor, or on a canvas of its own with a stencil.
+    attrs.depthBits = 0;
+    attrs.stencilBits = 0;
     ke::GLView::setGLContextAttrs(attrs);
 }
 

@@ -18,8 +18,8 @@ struct GLContextAttrs {
     int greenBits = 8;
     int blueBits = 8;
     int alphaBits = 8;
-    int depthBits = 24;
-    int stencilBits = 8;
+    int depthBits = 0;
+    int stencilBits = 0;
 };
 
 class GLView : public Ref {

@@ -92,7 +92,7 @@ EGLDisplay sharedDisplay(bool& surfaceless) {
 } // namespace
 
 std::unique_ptr<OffscreenGL> OffscreenGL::create(int width, int height, const Size& designSize,
-                                                 GLRenderer::Api api) {
+                                                 GLRenderer::Api api, Buffers buffers) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
         KE_LOG_ERROR("OffscreenGL: bad size %d x %d", width, height);
         return nullptr;
@@ -148,15 +148,18 @@ std::unique_ptr<OffscreenGL> OffscreenGL::create(int width, int height, const Si
     bool rgba8 = !gles || hasExtension(extensions, "GL_OES_rgb8_rgba8");
     glRenderbufferStorage(GL_RENDERBUFFER, rgba8 ? GL_RGBA8_OES : GL_RGBA4, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl->color_);
-    glGenRenderbuffers(1, &gl->depthStencil_);
-    glBindRenderbuffer(GL_RENDERBUFFER, gl->depthStencil_);
-    if (!gles || hasExtension(extensions, "GL_OES_packed_depth_stencil")) {
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, gl->depthStencil_);
-    } else {
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+    if (buffers == Buffers::ColourDepthStencil) {
+        glGenRenderbuffers(1, &gl->depthStencil_);
+        glBindRenderbuffer(GL_RENDERBUFFER, gl->depthStencil_);
+        if (!gles || hasExtension(extensions, "GL_OES_packed_depth_stencil")) {
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      gl->depthStencil_);
+        } else {
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+        }
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl->depthStencil_);
     }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl->depthStencil_);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         KE_LOG_ERROR("OffscreenGL: framebuffer %d x %d incomplete (0x%x)", width, height, status);
@@ -170,8 +173,11 @@ std::unique_ptr<OffscreenGL> OffscreenGL::create(int width, int height, const Si
     gl->renderer_->setViewport(Rect(0.f, 0.f, static_cast<float>(width), static_cast<float>(height)),
                                designSize);
     GLint stencilBits = 0;
-    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
-    gl->renderer_->setStencilBits(stencilBits > 0 ? stencilBits : 8);
+    if (buffers == Buffers::ColourDepthStencil) {
+        glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+        stencilBits = stencilBits > 0 ? stencilBits : 8;
+    }
+    gl->renderer_->setStencilBits(stencilBits);
     return gl;
 }
 

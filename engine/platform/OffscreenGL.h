@@ -14,12 +14,15 @@ namespace ke {
 
 class OffscreenGL {
 public:
+    // Colour only, as the game's window asks for; or with a depth/stencil buffer, as some windows come.
+    enum class Buffers { Colour, ColourDepthStencil };
     // A width x height pixel framebuffer showing the design area (stretched, exact fit). nullptr when no
     // offscreen GL can be made (logged with the reason). GL ES 2 unless desktop GL is asked for (the
     // window's fallback path).
     static std::unique_ptr<OffscreenGL> create(int width, int height,
                                                const Size& designSize = Size(640.f, 1136.f),
-                                               GLRenderer::Api api = GLRenderer::Api::GLES2);
+                                               GLRenderer::Api api = GLRenderer::Api::GLES2,
+                                               Buffers buffers = Buffers::Colour);
     ~OffscreenGL();
     OffscreenGL(const OffscreenGL&) = delete;
     OffscreenGL& operator=(const OffscreenGL&) = delete;

@@ -43,9 +43,11 @@ struct Quad {
     Vertex bl, br, tl, tr;
 };
 enum class BlendMode { Normal /*premultiplied-alpha over*/, Additive };
-// Counts of one frame: draw calls issued, quads given to drawQuads, every triangle drawn (two a quad drawn),
-// and the quads left out because they lay wholly outside the view.
+// Counts of one frame: batches sent, the GL draw calls they took (a batch may go to the driver in several
+// pieces), quads given to drawQuads, every triangle drawn (two a quad drawn), and the quads left out
+// because they lay wholly outside the view.
 struct RenderStats {
+    unsigned batches = 0;
     unsigned drawCalls = 0;
     unsigned quads = 0;
     unsigned triangles = 0;

@@ -256,8 +256,10 @@ TEST_F(LoadingLayerTest, LaunchSetsUpTheViewThenTellsTheHostThenRunsTheLoadingSc
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], "initGame");
     EXPECT_EQ(calls[1], "isSystemCh");
-    EXPECT_EQ(ke::GLView::getGLContextAttrs().stencilBits, 8);
-    EXPECT_EQ(ke::GLView::getGLContextAttrs().depthBits, 24);
+    // Colour only: clips use the scissor or the renderer's own canvas.
+    EXPECT_EQ(ke::GLView::getGLContextAttrs().stencilBits, 0);
+    EXPECT_EQ(ke::GLView::getGLContextAttrs().depthBits, 0);
+    EXPECT_EQ(ke::GLView::getGLContextAttrs().alphaBits, 8) << "the canvas copies the frame with its alpha";
 }
 
 } // namespace

@@ -185,7 +185,8 @@ TEST_F(BatchingRender, MoreQuadsThanOneBufferHoldsDrawInSeveralCallsWithEveryQua
         holder->addChild(s);
     }
     drawFrame();
-    EXPECT_EQ(stats().drawCalls, 2u);
+    EXPECT_EQ(stats().batches, 2u);
+    EXPECT_GE(stats().drawCalls, 2u);
     EXPECT_EQ(stats().quads, static_cast<unsigned>(count));
     for (int i : {0, 1, 599, 600, 16383, 16384, 16385, count - 1}) {
         SCOPED_TRACE(i);

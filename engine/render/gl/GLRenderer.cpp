@@ -8,6 +8,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -32,9 +33,21 @@ void main() {
 }
 )";
 
+// Fragment precision: highp where the GL has it in fragment shaders. A software GL computes in single
+// precision either way, but a lower-precision colour costs it conversions on every pixel (about a tenth of
+// a frame of sprites on llvmpipe); a GPU draws these pixels the same at either precision.
+const char* kFragmentPrecision = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+#define KE_FRAGMENT_P highp
+#else
+#define KE_FRAGMENT_P mediump
+#endif
+precision KE_FRAGMENT_P float;
+)";
+
 const char* kFragmentShader = R"(
-varying lowp vec4 v_color;
-varying mediump vec2 v_texCoord;
+varying KE_FRAGMENT_P vec4 v_color;
+varying KE_FRAGMENT_P vec2 v_texCoord;
 uniform sampler2D u_texture;
 void main() {
     gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
@@ -43,12 +56,12 @@ void main() {
 
 // Stencil shapes: pixels at or below the threshold leave the stencil alone.
 const char* kAlphaTestFragmentShader = R"(
-varying lowp vec4 v_color;
-varying mediump vec2 v_texCoord;
+varying KE_FRAGMENT_P vec4 v_color;
+varying KE_FRAGMENT_P vec2 v_texCoord;
 uniform sampler2D u_texture;
-uniform mediump float u_alphaThreshold;
+uniform KE_FRAGMENT_P float u_alphaThreshold;
 void main() {
-    lowp vec4 color = texture2D(u_texture, v_texCoord) * v_color;
+    KE_FRAGMENT_P vec4 color = texture2D(u_texture, v_texCoord) * v_color;
     if (color.a <= u_alphaThreshold) {
         discard;
     }
@@ -189,6 +202,12 @@ struct GLRenderer::Impl {
     // Desktop GL can draw a batch made only of quads as GL_QUADS: no index upload, and software
     // rasterisers fill such quads as rectangles, far cheaper than two triangles each.
     bool canDrawQuads = false;
+    // The most quads one draw call hands the driver. llvmpipe fills two triangles that make a screen-aligned
+    // rectangle with its rectangle rasteriser (far cheaper than two triangles) when the target has no depth
+    // or stencil buffer and the piece of a draw it works on holds whole pairs; it cuts draws into pieces of
+    // about a thousand indices, which leaves pairs split, so there batches go in draws of 170 quads (1020
+    // indices), which it takes whole. Other GLs take a batch in one draw.
+    std::size_t quadsPerDraw = kMaxQuads;
     // The texture of the previous submission: runs of sprites sharing one skip the look-up.
     Texture2D* lastTexture = nullptr;
     uint64_t lastVersion = 0;
@@ -226,13 +245,29 @@ struct GLRenderer::Impl {
     BlendMode batchBlend = BlendMode::Normal;
     bool batchOpen = false;
 
-    // Clip state of the current target.
+    // Clip state of the current target. A clip's shape is held back until it is known: one solid
+    // screen-aligned box clips with the scissor (no stencil work, and the target may have no stencil at
+    // all), any other shape goes into the stencil, one bit per stencil clip.
     struct Clip {
+        enum class Kind : uint8_t { Pending, Stencil, Scissor };
         float threshold;
         bool inverted;
+        Kind kind = Kind::Pending;
+        // Scissor clips: the box in target pixels [x0, x1) x [y0, y1), within every enclosing scissor box.
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
     std::vector<Clip> clips;
     bool writingStencil = false;
+    // Stencil bits of the main target (the window's may have none).
+    int mainStencilBits = 8;
+
+    // The canvas: when a stencil clip is needed on a main target without a stencil, the frame goes on in
+    // this render target (colour and stencil) from the clip on, what was drawn before copied in, and the
+    // finished frame is copied back to the main target at its end.
+    Texture2D* canvas = nullptr;
+    GLuint mainFramebuffer = 0;
+    bool onCanvas = false;
+    bool reportedCanvasFailure = false;
 
     // Render-target stack: what to go back to.
     struct Saved {
@@ -334,18 +369,55 @@ struct GLRenderer::Impl {
 
     unsigned clipMask(std::size_t depth) const { return (1u << depth) - 1u; }
 
-    // The stencil test for drawing content inside every clip of the current target.
+    std::size_t stencilLevels() const {
+        std::size_t levels = 0;
+        for (const Clip& clip : clips) {
+            levels += clip.kind == Clip::Kind::Stencil ? 1 : 0;
+        }
+        return levels;
+    }
+    const Clip* innermostScissor() const {
+        for (auto it = clips.rbegin(); it != clips.rend(); ++it) {
+            if (it->kind == Clip::Kind::Scissor) {
+                return &*it;
+            }
+        }
+        return nullptr;
+    }
+
+    // The stencil test and scissor box for drawing content inside every clip of the current target.
     void applyClipTest() {
-        if (clips.empty()) {
+        if (const Clip* box = innermostScissor()) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(box->x0, box->y0, box->x1 - box->x0, box->y1 - box->y0);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        std::size_t levels = stencilLevels();
+        if (levels == 0) {
             glDisable(GL_STENCIL_TEST);
             return;
         }
         glEnable(GL_STENCIL_TEST);
-        unsigned mask = clipMask(clips.size());
+        unsigned mask = clipMask(levels);
         glStencilMask(0);
         glStencilFunc(GL_EQUAL, static_cast<GLint>(mask), mask);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     }
+
+    void dropBatch() {
+        batchVertices = 0;
+        indices.clear();
+        batchOpen = false;
+        batchQuadsOnly = true;
+    }
+    // The pending clip's shape, now in the batch, as a scissor box when it is one solid screen-aligned box
+    // whose edges do not run through pixel centres (where the stencil's own rounding would decide).
+    bool shapeAsBox(Clip& clip) const;
+    // Starts the pending clip as a stencil clip, on the canvas if the target has no stencil.
+    bool startStencilClip();
+    bool moveToCanvas();
+    void leaveCanvas();
 
     GLuint textureName(Texture2D* texture);
     void noteSize(float width, float height);
@@ -545,6 +617,17 @@ void GLRenderer::Impl::flush() {
         indices.clear();
         return;
     }
+    if (writingStencil && !clips.empty()) {
+        // A clip's shape reaches the GL only as a stencil shape.
+        if (clips.back().kind == Clip::Kind::Pending && !startStencilClip()) {
+            dropBatch();
+            return;
+        }
+        if (clips.back().kind != Clip::Kind::Stencil) {
+            dropBatch();
+            return;
+        }
+    }
     Program& program = writingStencil && !clips.empty() && clips.back().threshold < 1.f ? alphaTest : normal;
     useProgram(program);
     bindTexture(batchTexture);
@@ -560,20 +643,28 @@ void GLRenderer::Impl::flush() {
     std::size_t slot = nextVertexBuffer;
     nextVertexBuffer = (nextVertexBuffer + 1) % kVertexBufferRing;
     std::size_t stride = batchCoords == Coords::Texels ? sizeof(TexelVertex) : sizeof(FloatVertex);
+    ++current.batches;
     uploadVertices(vertexBuffers[slot], slot, batchVertices * stride);
     setPointers(vertexBuffers[slot], batchCoords);
     if (batchQuadsOnly && canDrawQuads) {
         glDrawArrays(kGLQuads, 0, static_cast<GLsizei>(batchVertices));
+        ++current.drawCalls;
     } else if (batchQuadsOnly) {
         bindIndexBuffer(quadIndexBuffer);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchVertices / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+        std::size_t quads = batchVertices / 4;
+        for (std::size_t first = 0; first < quads; first += quadsPerDraw) {
+            std::size_t count = std::min(quadsPerDraw, quads - first);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(first * 6 * sizeof(uint16_t)));
+            ++current.drawCalls;
+        }
     } else {
         bindIndexBuffer(streamIndexBuffer);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
                      indices.data(), GL_STREAM_DRAW);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        ++current.drawCalls;
     }
-    ++current.drawCalls;
     batchVertices = 0;
     indices.clear();
     batchOpen = false;
@@ -629,6 +720,219 @@ void GLRenderer::Impl::indexBatchQuads() {
     }
 }
 
+bool GLRenderer::Impl::shapeAsBox(Clip& clip) const {
+    const Clip* enclosing = innermostScissor();
+    int limitX0 = enclosing ? enclosing->x0 : 0, limitY0 = enclosing ? enclosing->y0 : 0;
+    int limitX1 = enclosing ? enclosing->x1 : targetWidth, limitY1 = enclosing ? enclosing->y1 : targetHeight;
+    if (batchVertices == 0) {
+        // Nothing of the shape is in view: an ordinary clip shows nothing, an inverted one everything.
+        clip.x0 = limitX0;
+        clip.y0 = limitY0;
+        clip.x1 = clip.inverted ? limitX1 : limitX0;
+        clip.y1 = clip.inverted ? limitY1 : limitY0;
+        return true;
+    }
+    // At most two triangles' worth of vertices: a quad, or a mesh of two triangles.
+    if (clip.inverted || batchVertices < 4 || batchVertices > 6 || (batchQuadsOnly && batchVertices != 4)) {
+        return false;
+    }
+    std::size_t stride = batchCoords == Coords::Texels ? sizeof(TexelVertex) : sizeof(FloatVertex);
+    float x[6], y[6];
+    uint32_t rgba[6];
+    for (std::size_t k = 0; k < batchVertices; ++k) {
+        // Both layouts start with x, y and the colour.
+        const unsigned char* vertex = vertexBytes.data() + k * stride;
+        std::memcpy(&x[k], vertex, sizeof(float));
+        std::memcpy(&y[k], vertex + sizeof(float), sizeof(float));
+        std::memcpy(&rgba[k], vertex + 2 * sizeof(float), sizeof(uint32_t));
+    }
+    float left = x[0], right = x[0], bottom = y[0], top = y[0];
+    for (std::size_t k = 1; k < batchVertices; ++k) {
+        left = std::min(left, x[k]);
+        right = std::max(right, x[k]);
+        bottom = std::min(bottom, y[k]);
+        top = std::max(top, y[k]);
+    }
+    if (!(left < right) || !(bottom < top)) {
+        return false;
+    }
+    // Every vertex on a corner of the box (bit 0: right, bit 1: top).
+    int corner[6];
+    for (std::size_t k = 0; k < batchVertices; ++k) {
+        if ((x[k] != left && x[k] != right) || (y[k] != bottom && y[k] != top)) {
+            return false;
+        }
+        corner[k] = (x[k] == right ? 1 : 0) + (y[k] == top ? 2 : 0);
+    }
+    auto cornerSet = [&](std::size_t a, std::size_t b, std::size_t c) {
+        return (1 << corner[a]) | (1 << corner[b]) | (1 << corner[c]);
+    };
+    auto count = [](int set) { return (set & 1) + ((set >> 1) & 1) + ((set >> 2) & 1) + ((set >> 3) & 1); };
+    int first = 0, second = 0;
+    if (batchQuadsOnly) {
+        first = cornerSet(0, 1, 3); // the quad's two triangles
+        second = cornerSet(1, 2, 3);
+    } else {
+        if (indices.size() != 6) {
+            return false;
+        }
+        first = cornerSet(indices[0], indices[1], indices[2]);
+        second = cornerSet(indices[3], indices[4], indices[5]);
+    }
+    // Two triangles of three corners each, together all four, sharing a diagonal.
+    int shared = first & second;
+    if (count(first) != 3 || count(second) != 3 || (first | second) != 0xf ||
+        (shared != 0x9 && shared != 0x6)) {
+        return false;
+    }
+    if (clip.threshold < 1.f) {
+        // Under an alpha threshold only a solid colour of one opacity above it marks the whole box.
+        if (batchTexture != white) {
+            return false;
+        }
+        for (std::size_t k = 1; k < batchVertices; ++k) {
+            if ((rgba[k] >> 24) != (rgba[0] >> 24)) {
+                return false;
+            }
+        }
+        if (!(static_cast<float>(rgba[0] >> 24) / 255.f > clip.threshold)) {
+            return false;
+        }
+    }
+    // To target pixels, as the GL maps them; the box takes the pixels whose centres lie inside.
+    auto toPixels = [](float world, float scale, float offset, float origin, float size) {
+        return origin + (world * scale + offset + 1.f) * 0.5f * size;
+    };
+    const float px[2] = {toPixels(left, transform[0], transform[2], viewport.origin.x, viewport.size.width),
+                         toPixels(right, transform[0], transform[2], viewport.origin.x, viewport.size.width)};
+    const float py[2] = {
+        toPixels(bottom, transform[1], transform[3], viewport.origin.y, viewport.size.height),
+        toPixels(top, transform[1], transform[3], viewport.origin.y, viewport.size.height)};
+    int edges[4];
+    const float values[4] = {px[0], px[1], py[0], py[1]};
+    for (int k = 0; k < 4; ++k) {
+        float centre = values[k] - 0.5f;
+        float nearest = std::round(centre);
+        if (std::fabs(centre - nearest) < 1.f / 256.f || !(std::fabs(centre) < 1e6f)) {
+            return false; // on a pixel centre (or absurdly far): the stencil decides
+        }
+        edges[k] = static_cast<int>(std::ceil(centre));
+    }
+    clip.x0 = std::clamp(edges[0], limitX0, limitX1);
+    clip.x1 = std::clamp(edges[1], clip.x0, limitX1);
+    clip.y0 = std::clamp(edges[2], limitY0, limitY1);
+    clip.y1 = std::clamp(edges[3], clip.y0, limitY1);
+    return true;
+}
+
+bool GLRenderer::Impl::startStencilClip() {
+    Clip& clip = clips.back();
+    bool haveStencil = !targets.empty() || onCanvas || mainStencilBits >= Renderer::kMaxClipDepth;
+    if (!haveStencil && !moveToCanvas()) {
+        if (!reportedCanvasFailure) {
+            KE_LOG_ERROR("GLRenderer: no stencil for a clip; clipped content is drawn unclipped");
+            reportedCanvasFailure = true;
+        }
+        const Clip* enclosing = innermostScissor();
+        clip.kind = Clip::Kind::Scissor;
+        clip.x0 = enclosing ? enclosing->x0 : 0;
+        clip.y0 = enclosing ? enclosing->y0 : 0;
+        clip.x1 = enclosing ? enclosing->x1 : targetWidth;
+        clip.y1 = enclosing ? enclosing->y1 : targetHeight;
+        return false;
+    }
+    unsigned bit = 1u << stencilLevels();
+    clip.kind = Clip::Kind::Stencil;
+    glEnable(GL_STENCIL_TEST);
+    // Reset this level's bit: set everywhere for an inverted clip (the shape clears it), clear otherwise.
+    glStencilMask(bit);
+    glClearStencil(clip.inverted ? static_cast<GLint>(bit) : 0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glClearStencil(0);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilFunc(GL_NEVER, clip.inverted ? 0 : static_cast<GLint>(bit), bit);
+    glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
+    return true;
+}
+
+bool GLRenderer::Impl::moveToCanvas() {
+    int width = targetWidth, height = targetHeight;
+    if (canvas && (canvas->getPixelsWide() != width || canvas->getPixelsHigh() != height)) {
+        canvas->release();
+        canvas = nullptr;
+    }
+    if (!canvas) {
+        canvas = Texture2D::createRenderTarget(width, height);
+        if (!canvas) {
+            return false;
+        }
+        canvas->retain();
+    }
+    GLTextureData* data = nullptr;
+    if (!ensureFramebuffer(canvas, data)) {
+        return false;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+        // earlier errors are not the copy's
+    }
+    bindTexture(data->texture);
+    // Copied back one texel to one pixel.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // What the frame drew so far comes along.
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    if (glGetError() != GL_NO_ERROR) {
+        return false;
+    }
+    mainFramebuffer = framebuffer;
+    framebuffer = data->framebuffer;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    glStencilMask(0xff);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    onCanvas = true;
+    applyClipTest();
+    return true;
+}
+
+void GLRenderer::Impl::leaveCanvas() {
+    auto* data = dynamic_cast<GLTextureData*>(canvas->getDeviceData());
+    framebuffer = mainFramebuffer;
+    onCanvas = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (!data) {
+        return;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(0, 0, targetWidth, targetHeight);
+    // The whole target, letterbox bars and all, one texel a pixel.
+    const auto w = static_cast<float>(targetWidth), h = static_cast<float>(targetHeight);
+    setTransformFor(Rect(0.f, 0.f, w, h));
+    batchScale[0] = batchScale[1] = 1.f;
+    auto* out = reinterpret_cast<FloatVertex*>(vertexBytes.data());
+    out[0] = FloatVertex{0.f, 0.f, 0xffffffffu, 0.f, 0.f};
+    out[1] = FloatVertex{w, 0.f, 0xffffffffu, 1.f, 0.f};
+    out[2] = FloatVertex{w, h, 0xffffffffu, 1.f, 1.f};
+    out[3] = FloatVertex{0.f, h, 0xffffffffu, 0.f, 1.f};
+    useProgram(normal);
+    bindTexture(data->texture);
+    std::size_t slot = nextVertexBuffer;
+    nextVertexBuffer = (nextVertexBuffer + 1) % kVertexBufferRing;
+    uploadVertices(vertexBuffers[slot], slot, 4 * sizeof(FloatVertex));
+    setPointers(vertexBuffers[slot], Coords::Float);
+    bindIndexBuffer(quadIndexBuffer);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    ++current.batches;
+    ++current.drawCalls;
+    glEnable(GL_BLEND);
+    applyViewport();
+    setTransformFor(Rect(Vec2::ZERO, design));
+}
+
 GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>()) {}
 
 std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
@@ -638,9 +942,10 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
     std::string fragmentHeader;
     if (api == Api::GLES2) {
         header = "#version 100\n";
-        fragmentHeader = "precision mediump float;\n";
+        fragmentHeader = kFragmentPrecision;
     } else {
         header = "#version 120\n#define lowp\n#define mediump\n#define highp\n";
+        fragmentHeader = "#define KE_FRAGMENT_P\n";
     }
     if (!linkProgram(impl.normal, header, fragmentHeader, kFragmentShader) ||
         !linkProgram(impl.alphaTest, header, fragmentHeader, kAlphaTestFragmentShader)) {
@@ -676,6 +981,10 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     impl.canDrawQuads = api == Api::DesktopGL21;
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (rendererName && std::strstr(rendererName, "llvmpipe")) {
+        impl.quadsPerDraw = 170;
+    }
     impl.packedDepthStencil =
         api == Api::DesktopGL21 ||
         (extensions && std::strstr(extensions, "GL_OES_packed_depth_stencil") != nullptr);
@@ -690,6 +999,10 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
 
 GLRenderer::~GLRenderer() {
     discardPendingCaptures();
+    if (impl_->canvas) {
+        impl_->canvas->release();
+        impl_->canvas = nullptr;
+    }
     for (GLTextureData* data : impl_->textures) {
         data->owner = nullptr;
         GLuint names[1] = {data->texture};
@@ -729,8 +1042,16 @@ void GLRenderer::setViewport(const Rect& pixels, const Size& designSize) {
     }
 }
 
+void GLRenderer::setStencilBits(int bits) {
+    impl_->mainStencilBits = bits;
+}
+
 void GLRenderer::beginFrame() {
     Impl& impl = *impl_;
+    if (impl.onCanvas) {
+        impl.framebuffer = impl.mainFramebuffer;
+        impl.onCanvas = false;
+    }
     impl.freeDead();
     impl.current = RenderStats();
     impl.batchVertices = 0;
@@ -779,6 +1100,9 @@ void GLRenderer::endFrame() {
         impl.writingStencil = false;
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         impl.applyClipTest();
+    }
+    if (impl.onCanvas) {
+        impl.leaveCanvas();
     }
     impl.last = impl.current;
     impl.inFrame = false;
@@ -913,23 +1237,15 @@ bool GLRenderer::beginClipStencil(float alphaThreshold, bool inverted) {
         KE_LOG_WARN("GLRenderer: a clip began while a stencil was being drawn; ignored");
         return false;
     }
-    if (static_cast<int>(impl.clips.size()) >= std::min(kMaxClipDepth, stencilBits_)) {
-        KE_LOG_WARN("GLRenderer: clips nested deeper than %d levels are drawn unclipped",
-                    std::min(kMaxClipDepth, stencilBits_));
+    if (static_cast<int>(impl.clips.size()) >= kMaxClipDepth) {
+        KE_LOG_WARN("GLRenderer: clips nested deeper than %d levels are drawn unclipped", kMaxClipDepth);
         return false;
     }
     impl.flush();
-    unsigned bit = 1u << impl.clips.size();
-    glEnable(GL_STENCIL_TEST);
-    // Reset this level's bit: set everywhere for an inverted clip (the shape clears it), clear otherwise.
-    glStencilMask(bit);
-    glClearStencil(inverted ? static_cast<GLint>(bit) : 0);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    glClearStencil(0);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glStencilFunc(GL_NEVER, inverted ? 0 : static_cast<GLint>(bit), bit);
-    glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
-    impl.clips.push_back({alphaThreshold, inverted});
+    Impl::Clip clip;
+    clip.threshold = alphaThreshold;
+    clip.inverted = inverted;
+    impl.clips.push_back(clip);
     impl.writingStencil = true;
     return true;
 }
@@ -939,7 +1255,13 @@ void GLRenderer::endClipStencil() {
     if (!impl.writingStencil) {
         return;
     }
-    impl.flush();
+    Impl::Clip& clip = impl.clips.back();
+    if (clip.kind == Impl::Clip::Kind::Pending && impl.shapeAsBox(clip)) {
+        clip.kind = Impl::Clip::Kind::Scissor;
+        impl.dropBatch();
+    } else {
+        impl.flush();
+    }
     impl.writingStencil = false;
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     impl.applyClipTest();
@@ -949,6 +1271,9 @@ void GLRenderer::popClip() {
     Impl& impl = *impl_;
     if (impl.clips.empty()) {
         return;
+    }
+    if (impl.writingStencil && impl.clips.back().kind == Impl::Clip::Kind::Pending) {
+        impl.dropBatch(); // a shape never finished clips nothing
     }
     impl.flush();
     if (impl.writingStencil) {
@@ -989,6 +1314,7 @@ bool GLRenderer::pushRenderTarget(Texture2D* target, const Rect& worldRect) {
     impl.clips.clear();
     glBindFramebuffer(GL_FRAMEBUFFER, impl.framebuffer);
     impl.applyViewport();
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glStencilMask(0xff);
     glClearColor(0.f, 0.f, 0.f, 0.f);

@@ -8,8 +8,10 @@
 //   GL it draws GL_QUADS instead; batches with meshes stream their own indices;
 // - program, texture, blend function, buffers, vertex layout and uniforms are set only when they change
 //   (the record is forgotten at each frame's start, as other code may use the context between frames).
-// Stencil clips use one stencil bit per nesting level. Render targets are framebuffer objects with their
-// own depth/stencil buffer.
+// Clips whose shape is one solid screen-aligned box use the scissor; any other shape uses one stencil bit per
+// nesting level, on a canvas with a stencil when the target has none (the window asks for colour only: a
+// software GL fills screen-aligned sprites far faster without a depth/stencil buffer). Render targets are
+// framebuffer objects with their own depth/stencil buffer.
 //
 // The GL context must be current whenever the renderer is used and when it is destroyed. Textures drawn by
 // a renderer keep their GL names in their device data; the names are freed when the texture goes (at the
@@ -38,8 +40,9 @@ public:
     // The part of the target (pixels, origin bottom-left) the design area is stretched over.
     void setViewport(const Rect& pixels, const Size& designSize);
     void setClearColor(const Color4F& color) { clearColor_ = color; }
-    // The number of stencil bits the target has (0 switches clipping off).
-    void setStencilBits(int bits) { stencilBits_ = bits; }
+    // The number of stencil bits the target has. With fewer than kMaxClipDepth, clips whose shape is not a
+    // plain box are drawn on a canvas of the renderer's own that has a stencil.
+    void setStencilBits(int bits);
 
     void beginFrame() override;
     void endFrame() override;
@@ -67,7 +70,6 @@ private:
     GLRenderer();
     std::unique_ptr<Impl> impl_;
     Color4F clearColor_{0.f, 0.f, 0.f, 1.f};
-    int stencilBits_ = 8;
 };
 
 } // namespace ke
