@@ -2,6 +2,7 @@
 // left out (and nothing else), batches of quads draw ranges of one static index buffer and keep their
 // pixels when meshes join them or when they overflow a buffer's worth of quads, whole-texel coordinates
 // travel as 16-bit texels, and GL state is set only when it changes, yet always when it does.
+#include "PictureChecks.h"
 #include "RenderFixture.h"
 #include "render/DrawNode.h"
 #include "render/LayerColor.h"
@@ -243,6 +244,41 @@ TEST_F(BatchingRender, TexelAndFloatCoordinatesShowTheSameTexels) {
         EXPECT_TRUE(near(100 + 2 * shown + 1, 101, 0, 0, 0, 0)) << "nothing past the sprite";
         s->removeFromParent();
     }
+}
+
+TEST_F(BatchingRender, UntintedBatchesDrawTheSamePixelsAsTintedOnes) {
+    // Sprites of soft, half-transparent texels at uneven places and scales: alone in their batch they are
+    // all opaque white and drawn without the tint; with one tinted sprite joining the batch (far off, in a
+    // corner) the same sprites go through the tinting program. Their pixels must not differ.
+    std::string path = makePNG("soft.png", 16, 16, [](int x, int y) {
+        return Rgba{40 + x * 13, 200 - y * 9, (x * y) % 256, std::min(255, 20 + (x + y) * 8)};
+    });
+    auto draw = [&](bool withTinted) {
+        Node* holder = Node::create();
+        scene->addChild(holder);
+        for (int i = 0; i < 40; ++i) {
+            Sprite* s = Sprite::create(path);
+            s->setPosition(50.3f + static_cast<float>(i % 8) * 70.7f,
+                           80.6f + static_cast<float>(i / 8) * 90.1f);
+            s->setScale(1.f + static_cast<float>(i % 3) * 0.6f);
+            s->setRotation(i % 4 == 0 ? 30.f : 0.f);
+            holder->addChild(s);
+        }
+        if (withTinted) {
+            Sprite* tinted = Sprite::create(path);
+            tinted->setPosition(620, 1120);
+            tinted->setColor(Color3B(200, 100, 50));
+            holder->addChild(tinted);
+        }
+        drawFrame();
+        EXPECT_EQ(stats().batches, 1u);
+        holder->removeFromParent();
+        return frame;
+    };
+    Image untinted = draw(false);
+    Image tinted = draw(true);
+    ASSERT_EQ(untinted.rgba.size(), tinted.rgba.size());
+    EXPECT_EQ(kt::differingPixels(untinted, tinted, 0, 600, 0, 1100, 0), 0);
 }
 
 TEST_F(BatchingRender, StateSetOnceStillFollowsEveryChange) {

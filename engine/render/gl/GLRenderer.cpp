@@ -54,6 +54,16 @@ void main() {
 }
 )";
 
+// Batches whose every vertex is opaque white draw the texture as it is: one multiply a pixel fewer, which a
+// software GL feels (the picture is the same: the tint multiplies by one).
+const char* kPlainFragmentShader = R"(
+varying KE_FRAGMENT_P vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+
 // Stencil shapes: pixels at or below the threshold leave the stencil alone.
 const char* kAlphaTestFragmentShader = R"(
 varying KE_FRAGMENT_P vec4 v_color;
@@ -187,6 +197,7 @@ public:
 
 struct GLRenderer::Impl {
     Program normal;
+    Program plain;
     Program alphaTest;
     GLuint vertexBuffers[kVertexBufferRing] = {};
     std::size_t vertexBufferBytes[kVertexBufferRing] = {};
@@ -244,6 +255,8 @@ struct GLRenderer::Impl {
     GLuint batchTexture = 0;
     BlendMode batchBlend = BlendMode::Normal;
     bool batchOpen = false;
+    // Every vertex of the batch opaque white (the plain program draws it).
+    bool batchWhite = true;
 
     // Clip state of the current target. A clip's shape is held back until it is known: one solid
     // screen-aligned box clips with the scissor (no stencil work, and the target may have no stencil at
@@ -628,7 +641,9 @@ void GLRenderer::Impl::flush() {
             return;
         }
     }
-    Program& program = writingStencil && !clips.empty() && clips.back().threshold < 1.f ? alphaTest : normal;
+    Program& program = writingStencil && !clips.empty() && clips.back().threshold < 1.f ? alphaTest
+                       : batchWhite                                                     ? plain
+                                                                                        : normal;
     useProgram(program);
     bindTexture(batchTexture);
     int blend = static_cast<int>(batchBlend);
@@ -685,6 +700,7 @@ Coords GLRenderer::Impl::append(GLuint texture, BlendMode blend, Coords wanted, 
         batchScale[0] = scaleX;
         batchScale[1] = scaleY;
         batchOpen = true;
+        batchWhite = true;
     } else if (batchCoords == Coords::Texels &&
                (wanted == Coords::Float || scaleX != batchScale[0] || scaleY != batchScale[1])) {
         // Something not in whole texels joins: the batch goes on in floats rather than as a second call.
@@ -948,6 +964,7 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
         fragmentHeader = "#define KE_FRAGMENT_P\n";
     }
     if (!linkProgram(impl.normal, header, fragmentHeader, kFragmentShader) ||
+        !linkProgram(impl.plain, header, fragmentHeader, kPlainFragmentShader) ||
         !linkProgram(impl.alphaTest, header, fragmentHeader, kAlphaTestFragmentShader)) {
         KE_LOG_ERROR("GLRenderer: cannot build the shaders; nothing will be drawn");
         return nullptr;
@@ -1020,6 +1037,7 @@ GLRenderer::~GLRenderer() {
     impl_->textures.clear();
     impl_->freeDead();
     glDeleteProgram(impl_->normal.id);
+    glDeleteProgram(impl_->plain.id);
     glDeleteProgram(impl_->alphaTest.id);
     glDeleteBuffers(static_cast<GLsizei>(kVertexBufferRing), impl_->vertexBuffers);
     glDeleteBuffers(1, &impl_->streamIndexBuffer);
@@ -1160,17 +1178,18 @@ void GLRenderer::drawQuads(Texture2D* texture, const Quad* quads, std::size_t co
         coords = impl.append(name, blend, coords, 4);
         // Around the edge: bl br tr tl.
         const Vertex* corners[4] = {&q.bl, &q.br, &q.tr, &q.tl};
+        const uint32_t colors[4] = {packColor(q.bl), packColor(q.br), packColor(q.tr), packColor(q.tl)};
+        impl.batchWhite = impl.batchWhite && (colors[0] & colors[1] & colors[2] & colors[3]) == 0xffffffffu;
         if (coords == Coords::Texels) {
             auto* out = reinterpret_cast<TexelVertex*>(impl.vertexBytes.data()) + impl.batchVertices;
             for (int k = 0; k < 4; ++k) {
-                out[k] = TexelVertex{corners[k]->x, corners[k]->y, packColor(*corners[k]), texels[2 * k],
-                                     texels[2 * k + 1]};
+                out[k] =
+                    TexelVertex{corners[k]->x, corners[k]->y, colors[k], texels[2 * k], texels[2 * k + 1]};
             }
         } else {
             auto* out = reinterpret_cast<FloatVertex*>(impl.vertexBytes.data()) + impl.batchVertices;
             for (int k = 0; k < 4; ++k) {
-                out[k] = FloatVertex{corners[k]->x, corners[k]->y, packColor(*corners[k]), corners[k]->u,
-                                     corners[k]->v};
+                out[k] = FloatVertex{corners[k]->x, corners[k]->y, colors[k], corners[k]->u, corners[k]->v};
             }
         }
         if (!impl.batchQuadsOnly) {
@@ -1207,10 +1226,13 @@ void GLRenderer::drawTriangles(Texture2D* texture, const Vertex* vertices, std::
     }
     auto base = static_cast<uint16_t>(impl.batchVertices);
     auto* out = reinterpret_cast<FloatVertex*>(impl.vertexBytes.data()) + impl.batchVertices;
+    uint32_t all = 0xffffffffu;
     for (std::size_t i = 0; i < vertexCount; ++i) {
         const Vertex& v = vertices[i];
         out[i] = FloatVertex{v.x, v.y, packColor(v), v.u, v.v};
+        all &= out[i].rgba;
     }
+    impl.batchWhite = impl.batchWhite && all == 0xffffffffu;
     impl.batchVertices += vertexCount;
     std::size_t whole = indexCount - indexCount % 3;
     for (std::size_t i = 0; i < whole; ++i) {
