@@ -281,6 +281,48 @@ TEST_F(BatchingRender, UntintedBatchesDrawTheSamePixelsAsTintedOnes) {
     EXPECT_EQ(kt::differingPixels(untinted, tinted, 0, 600, 0, 1100, 0), 0);
 }
 
+TEST_F(BatchingRender, OpaqueBatchesDrawTheSamePixelsWithoutBlending) {
+    // Opaque sprites (some turned and scaled, smooth-filtered) over a patterned background: alone in their
+    // batch they draw with blending off; with one half-transparent sprite of the same texture joining the
+    // batch (far off, in a corner) the same sprites are blended. Their pixels must not differ.
+    std::string back = makePNG("back.png", 64, 64, [](int x, int y) {
+        return Rgba{x * 4, y * 4, (x ^ y) * 4, 80 + x * 2};
+    });
+    std::string solid = makePNG("solid.png", 16, 16, [](int x, int y) {
+        return Rgba{250 - x * 9, 30 + y * 12, 90, 255};
+    });
+    auto draw = [&](bool withTransparent) {
+        Node* holder = Node::create();
+        scene->addChild(holder);
+        Sprite* backdrop = Sprite::create(back);
+        backdrop->setPosition(320, 568);
+        backdrop->setScale(9.f);
+        holder->addChild(backdrop);
+        for (int i = 0; i < 40; ++i) {
+            Sprite* s = Sprite::create(solid);
+            s->setPosition(50.3f + static_cast<float>(i % 8) * 70.7f,
+                           80.6f + static_cast<float>(i / 8) * 90.1f);
+            s->setScale(1.f + static_cast<float>(i % 3) * 0.6f);
+            s->setRotation(i % 4 == 0 ? 30.f : 0.f);
+            holder->addChild(s);
+        }
+        if (withTransparent) {
+            Sprite* faint = Sprite::create(solid);
+            faint->setPosition(620, 1120);
+            faint->setOpacity(128);
+            holder->addChild(faint);
+        }
+        drawFrame();
+        EXPECT_EQ(stats().batches, 2u) << "the backdrop, then the sprites";
+        holder->removeFromParent();
+        return frame;
+    };
+    Image unblended = draw(false);
+    Image blended = draw(true);
+    ASSERT_EQ(unblended.rgba.size(), blended.rgba.size());
+    EXPECT_EQ(kt::differingPixels(unblended, blended, 0, 600, 0, 1100, 0), 0);
+}
+
 TEST_F(BatchingRender, StateSetOnceStillFollowsEveryChange) {
     // Alternating textures and blend modes, a texture uploaded anew between two draws of another, and a
     // flip and a new rectangle after the sprite was first drawn: each must show in the picture.

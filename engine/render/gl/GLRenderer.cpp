@@ -193,6 +193,8 @@ public:
     uint64_t version = 0;
     bool smooth = true;
     bool reportedTooBig = false;
+    // Every texel fully opaque.
+    bool opaque = false;
 };
 
 struct GLRenderer::Impl {
@@ -236,6 +238,7 @@ struct GLRenderer::Impl {
     GLuint boundArrayBuffer = 0;
     GLuint boundIndexBuffer = 0;
     int boundBlend = -1;
+    int boundBlendEnabled = -1;
     GLuint pointersBuffer = 0;
     int pointersCoords = -1;
 
@@ -257,6 +260,12 @@ struct GLRenderer::Impl {
     bool batchOpen = false;
     // Every vertex of the batch opaque white (the plain program draws it).
     bool batchWhite = true;
+    // Every pixel the batch draws fully opaque over (normal blending of opaque texels by opaque vertices):
+    // blending would leave nothing of what lies under it, so it is switched off, and a software GL then
+    // writes those pixels without reading the old ones. The result is the same.
+    bool batchOpaque = true;
+    // Whether the texture last looked up is fully opaque.
+    bool lastOpaque = true;
 
     // Clip state of the current target. A clip's shape is held back until it is known: one solid
     // screen-aligned box clips with the scissor (no stencil work, and the target may have no stencil at
@@ -353,6 +362,7 @@ struct GLRenderer::Impl {
         boundArrayBuffer = 0;
         boundIndexBuffer = 0;
         boundBlend = -1;
+        boundBlendEnabled = -1;
         pointersBuffer = 0;
         pointersCoords = -1;
     }
@@ -457,12 +467,15 @@ GLTextureData::~GLTextureData() {
 GLuint GLRenderer::Impl::textureName(Texture2D* texture) {
     if (!texture) {
         noteSize(1.f, 1.f);
+        lastOpaque = true;
         return white;
     }
     if (texture == lastTexture && texture->getVersion() == lastVersion && texture->isSmooth() == lastSmooth) {
         return lastName;
     }
     lastName = uploadedName(texture);
+    auto* data = dynamic_cast<GLTextureData*>(texture->getDeviceData());
+    lastOpaque = lastName == white || (data && data->opaque);
     if (lastName == white) {
         noteSize(1.f, 1.f);
     } else {
@@ -532,6 +545,13 @@ GLuint GLRenderer::Impl::uploadedName(Texture2D* texture) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         data->version = texture->getVersion();
         data->smooth = texture->isSmooth();
+        data->opaque = true;
+        for (std::size_t i = 3; i < image.rgba.size(); i += 4) {
+            if (image.rgba[i] != 255) {
+                data->opaque = false;
+                break;
+            }
+        }
     }
     return data->texture;
 }
@@ -646,8 +666,17 @@ void GLRenderer::Impl::flush() {
                                                                                         : normal;
     useProgram(program);
     bindTexture(batchTexture);
+    int blendEnabled = batchOpaque && batchBlend == BlendMode::Normal ? 0 : 1;
+    if (boundBlendEnabled != blendEnabled) {
+        if (blendEnabled) {
+            glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        boundBlendEnabled = blendEnabled;
+    }
     int blend = static_cast<int>(batchBlend);
-    if (boundBlend != blend) {
+    if (blendEnabled && boundBlend != blend) {
         if (batchBlend == BlendMode::Additive) {
             glBlendFunc(GL_ONE, GL_ONE);
         } else {
@@ -701,6 +730,7 @@ Coords GLRenderer::Impl::append(GLuint texture, BlendMode blend, Coords wanted, 
         batchScale[1] = scaleY;
         batchOpen = true;
         batchWhite = true;
+        batchOpaque = true;
     } else if (batchCoords == Coords::Texels &&
                (wanted == Coords::Float || scaleX != batchScale[0] || scaleY != batchScale[1])) {
         // Something not in whole texels joins: the batch goes on in floats rather than as a second call.
@@ -945,6 +975,7 @@ void GLRenderer::Impl::leaveCanvas() {
     ++current.batches;
     ++current.drawCalls;
     glEnable(GL_BLEND);
+    boundBlendEnabled = 1;
     applyViewport();
     setTransformFor(Rect(Vec2::ZERO, design));
 }
@@ -1179,7 +1210,9 @@ void GLRenderer::drawQuads(Texture2D* texture, const Quad* quads, std::size_t co
         // Around the edge: bl br tr tl.
         const Vertex* corners[4] = {&q.bl, &q.br, &q.tr, &q.tl};
         const uint32_t colors[4] = {packColor(q.bl), packColor(q.br), packColor(q.tr), packColor(q.tl)};
-        impl.batchWhite = impl.batchWhite && (colors[0] & colors[1] & colors[2] & colors[3]) == 0xffffffffu;
+        const uint32_t all = colors[0] & colors[1] & colors[2] & colors[3];
+        impl.batchWhite = impl.batchWhite && all == 0xffffffffu;
+        impl.batchOpaque = impl.batchOpaque && impl.lastOpaque && (all >> 24) == 0xffu;
         if (coords == Coords::Texels) {
             auto* out = reinterpret_cast<TexelVertex*>(impl.vertexBytes.data()) + impl.batchVertices;
             for (int k = 0; k < 4; ++k) {
@@ -1233,6 +1266,7 @@ void GLRenderer::drawTriangles(Texture2D* texture, const Vertex* vertices, std::
         all &= out[i].rgba;
     }
     impl.batchWhite = impl.batchWhite && all == 0xffffffffu;
+    impl.batchOpaque = impl.batchOpaque && impl.lastOpaque && (all >> 24) == 0xffu;
     impl.batchVertices += vertexCount;
     std::size_t whole = indexCount - indexCount % 3;
     for (std::size_t i = 0; i < whole; ++i) {
