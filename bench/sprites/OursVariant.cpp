@@ -1,8 +1,9 @@
 // bench-sprites: our engine: one ke::Sprite node per sprite in a running scene, moved (and for the rotate
 // workload turned and scaled) through the node's setters and drawn by the director's frame through the
-// batching GL renderer. "ours-es" opens the game's own window (SdlGLView: GL ES 2 with the depth and
-// stencil buffers the game asks for), vsync switched off; "ours-gl" a colour-only desktop GL 2.1 SDL
-// window like SFML's, where the renderer draws quad batches as GL_QUADS.
+// batching GL renderer. "ours-es" opens the game's own window (SdlGLView: GL ES 2, colour only, as the
+// game asks; box clips use the scissor, other clips the renderer's stencil canvas), vsync switched off;
+// "ours-gl" a colour-only desktop GL 2.1 SDL window like SFML's, where the renderer draws quad batches as
+// GL_QUADS.
 #include "SpriteBench.h"
 
 #include "base/Ref.h"

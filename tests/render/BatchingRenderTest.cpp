@@ -323,6 +323,22 @@ TEST_F(BatchingRender, OpaqueBatchesDrawTheSamePixelsWithoutBlending) {
     EXPECT_EQ(kt::differingPixels(unblended, blended, 0, 600, 0, 1100, 0), 0);
 }
 
+TEST_F(BatchingRender, ATextureDrawnAgainAfterSolidColourKeepsItsTransparency) {
+    // A half-transparent sprite, a solid box, the same sprite again: the second sprite must blend over the
+    // background as the first does, not overwrite it.
+    std::string faint = solidPNG("faint.png", 20, 20, {255, 0, 0, 128});
+    scene->addChild(LayerColor::create(Color4B(0, 0, 255, 255)));
+    square(faint, 100, 100);
+    LayerColor* box = LayerColor::create(Color4B(0, 255, 0, 255), 20, 20);
+    box->setPosition(300, 300);
+    scene->addChild(box);
+    square(faint, 500, 100);
+    drawFrame();
+    EXPECT_TRUE(near(100, 100, 128, 0, 127));
+    EXPECT_TRUE(near(500, 100, 128, 0, 127)) << "the same texture after a solid box";
+    EXPECT_TRUE(near(305, 305, 0, 255, 0));
+}
+
 TEST_F(BatchingRender, StateSetOnceStillFollowsEveryChange) {
     // Alternating textures and blend modes, a texture uploaded anew between two draws of another, and a
     // flip and a new rectangle after the sprite was first drawn: each must show in the picture.

@@ -33,21 +33,9 @@ void main() {
 }
 )";
 
-// Fragment precision: highp where the GL has it in fragment shaders. A software GL computes in single
-// precision either way, but a lower-precision colour costs it conversions on every pixel (about a tenth of
-// a frame of sprites on llvmpipe); a GPU draws these pixels the same at either precision.
-const char* kFragmentPrecision = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-#define KE_FRAGMENT_P highp
-#else
-#define KE_FRAGMENT_P mediump
-#endif
-precision KE_FRAGMENT_P float;
-)";
-
 const char* kFragmentShader = R"(
-varying KE_FRAGMENT_P vec4 v_color;
-varying KE_FRAGMENT_P vec2 v_texCoord;
+varying lowp vec4 v_color;
+varying mediump vec2 v_texCoord;
 uniform sampler2D u_texture;
 void main() {
     gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
@@ -57,7 +45,7 @@ void main() {
 // Batches whose every vertex is opaque white draw the texture as it is: one multiply a pixel fewer, which a
 // software GL feels (the picture is the same: the tint multiplies by one).
 const char* kPlainFragmentShader = R"(
-varying KE_FRAGMENT_P vec2 v_texCoord;
+varying mediump vec2 v_texCoord;
 uniform sampler2D u_texture;
 void main() {
     gl_FragColor = texture2D(u_texture, v_texCoord);
@@ -66,12 +54,12 @@ void main() {
 
 // Stencil shapes: pixels at or below the threshold leave the stencil alone.
 const char* kAlphaTestFragmentShader = R"(
-varying KE_FRAGMENT_P vec4 v_color;
-varying KE_FRAGMENT_P vec2 v_texCoord;
+varying lowp vec4 v_color;
+varying mediump vec2 v_texCoord;
 uniform sampler2D u_texture;
-uniform KE_FRAGMENT_P float u_alphaThreshold;
+uniform mediump float u_alphaThreshold;
 void main() {
-    KE_FRAGMENT_P vec4 color = texture2D(u_texture, v_texCoord) * v_color;
+    lowp vec4 color = texture2D(u_texture, v_texCoord) * v_color;
     if (color.a <= u_alphaThreshold) {
         discard;
     }
@@ -466,6 +454,8 @@ GLTextureData::~GLTextureData() {
 
 GLuint GLRenderer::Impl::textureName(Texture2D* texture) {
     if (!texture) {
+        // What was noted of the last texture no longer holds: the next look-up starts afresh.
+        lastTexture = nullptr;
         noteSize(1.f, 1.f);
         lastOpaque = true;
         return white;
@@ -989,10 +979,9 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
     std::string fragmentHeader;
     if (api == Api::GLES2) {
         header = "#version 100\n";
-        fragmentHeader = kFragmentPrecision;
+        fragmentHeader = "precision mediump float;\n";
     } else {
         header = "#version 120\n#define lowp\n#define mediump\n#define highp\n";
-        fragmentHeader = "#define KE_FRAGMENT_P\n";
     }
     if (!linkProgram(impl.normal, header, fragmentHeader, kFragmentShader) ||
         !linkProgram(impl.plain, header, fragmentHeader, kPlainFragmentShader) ||
