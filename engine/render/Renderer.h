@@ -14,7 +14,8 @@
 // draws no pixel and is left out; a quad that touches or crosses the edge is drawn. Only the quad itself is
 // judged, so a node's children are drawn or left out each on their own.
 //
-// Clipping (stencil), nestable up to kMaxClipDepth levels:
+// Clipping, nestable up to kMaxClipDepth levels (a backend may clip a plain box with the scissor and any
+// other shape with a stencil; the picture is the same):
 //     beginClipStencil(threshold, inverted);  ... draw the stencil's shape ...
 //     endClipStencil();                        ... draw the clipped content ...
 //     popClip();
