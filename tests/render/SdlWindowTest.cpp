@@ -9,6 +9,8 @@
 #include "platform/Application.h"
 #include "platform/sdl/SdlGLView.h"
 #include "platform/sdl/SdlRunner.h"
+#include "render/ClippingNode.h"
+#include "render/DrawNode.h"
 #include "render/LayerColor.h"
 #include "render/gl/GLRenderer.h"
 #include "scene/Director.h"
@@ -30,10 +32,13 @@ public:
     std::vector<std::string> keys;
     int endAfterFrames = -1;
     std::vector<unsigned int> endFrames; // the director's frame count each time the ending timer ran
+    GLContextAttrs attrs{8, 8, 8, 8, 24, 8};
+    // A green field with a triangular hole cut by an inverted clip over the right half.
+    bool holedField = false;
 
     void initGLContextAttrs() override {
         calls.push_back("attrs");
-        GLView::setGLContextAttrs(GLContextAttrs{8, 8, 8, 8, 24, 8});
+        GLView::setGLContextAttrs(attrs);
     }
     bool applicationDidFinishLaunching() override {
         calls.push_back("launch");
@@ -45,6 +50,17 @@ public:
         Scene* scene = Scene::create();
         // Left half blue, so the viewport mapping shows in the pixels.
         scene->addChild(LayerColor::create(Color4B(0, 0, 255, 255), 320, 1136));
+        if (holedField) {
+            DrawNode* hole = DrawNode::create();
+            const Vec2 corners[3] = {Vec2(340, 100), Vec2(620, 100), Vec2(480, 1000)};
+            hole->drawPolygon(corners, 3, Color4F(1.f, 1.f, 1.f, 1.f), 0.f, Color4F(1.f, 1.f, 1.f, 1.f));
+            ClippingNode* clip = ClippingNode::create(hole);
+            clip->setInverted(true);
+            LayerColor* field = LayerColor::create(Color4B(0, 255, 0, 255), 320, 1136);
+            field->setPosition(320, 0);
+            clip->addChild(field);
+            scene->addChild(clip);
+        }
         auto* touch = EventListenerTouchOneByOne::create();
         auto record = [this](const char* what, Touch* t) {
             Vec2 p = t->getLocation();
@@ -179,6 +195,26 @@ TEST_F(SdlWindowTest, OpensA450By800WindowWithTheRequestedContextAndDrawsTheDesi
     ASSERT_EQ(pixels.width, 300);
     EXPECT_EQ(pixels.pixel(140, 250)[2], 255);
     EXPECT_EQ(pixels.pixel(160, 250)[2], 0);
+}
+
+TEST_F(SdlWindowTest, AColourOnlyWindowClipsAnyShapeThroughTheCanvas) {
+    app.attrs = GLContextAttrs{8, 8, 8, 8, 0, 0};
+    app.holedField = true;
+    ASSERT_TRUE(runner.launch(app)) << log.dump();
+    SdlGLView* view = runner.getView();
+    ASSERT_NE(view, nullptr);
+    runner.frame(1.f / 60.f);
+    Image pixels;
+    ASSERT_TRUE(view->getRenderer()->readFramePixels(pixels));
+    ASSERT_EQ(pixels.width, 450);
+    // Window pixels: 450 x 800 for the 640 x 1136 design area, rows top first.
+    auto at = [&](float x, float y) {
+        return pixels.pixel(static_cast<int>(x * 450.f / 640.f), 799 - static_cast<int>(y * 800.f / 1136.f));
+    };
+    EXPECT_EQ(at(100, 500)[2], 255) << "drawn before the clip: the blue half";
+    EXPECT_EQ(at(600, 900)[1], 255) << "the field, outside the hole";
+    EXPECT_EQ(at(480, 300)[1], 0) << "the hole";
+    EXPECT_EQ(at(480, 300)[2], 0);
 }
 
 TEST_F(SdlWindowTest, MouseIsTheSingleTouchInDesignCoordinates) {
