@@ -1,13 +1,24 @@
 #include "action/Action.h"
 
+#include "action/ActionPlan.h"
+#include "action/Tween.h"
+
 #include <algorithm>
 
 namespace ke {
 
-namespace {
-// Summed frame times carry float rounding (60 steps of 1/60 s make 0.99999...); treat that as arrived.
-constexpr double kTimeEpsilon = 1e-6;
-} // namespace
+using tween::kTimeEpsilon;
+
+Action::Action() = default;
+Action::~Action() = default;
+
+const ActionPlan* Action::getPlan() const {
+    if (!planBuilt_) {
+        planBuilt_ = true;
+        plan_ = ActionPlan::build(this);
+    }
+    return plan_.get();
+}
 
 void Action::startWithTarget(Node* target) {
     target_ = target;

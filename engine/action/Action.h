@@ -7,13 +7,19 @@
 
 #include "base/Ref.h"
 
+#include <memory>
+
 namespace ke {
 
+class ActionPlan;
 class Node;
 
 class Action : public Ref {
 public:
     static constexpr int INVALID_TAG = -1;
+
+    Action();
+    ~Action() override;
 
     virtual void startWithTarget(Node* target);
     virtual void stop();
@@ -25,10 +31,19 @@ public:
     int getTag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
+    // This action as plain data for the ActionManager's own loop, or nullptr (built on first use).
+    const ActionPlan* getPlan() const;
+
 protected:
     Node* target_ = nullptr;
     bool done_ = false;
     int tag_ = INVALID_TAG;
+
+private:
+    friend class ActionManager;
+
+    mutable std::unique_ptr<ActionPlan> plan_;
+    mutable bool planBuilt_ = false;
 };
 
 // An action with a known, finite duration (instant actions have duration 0).

@@ -1,43 +1,103 @@
 #include "action/ActionManager.h"
 
 #include "action/Action.h"
+#include "action/Tween.h"
 #include "scene/Node.h"
 
 #include <algorithm>
 
 namespace ke {
 
+using tween::kTimeEpsilon;
+using tween::lerp;
+using tween::lerpByte;
+
 ActionManager::~ActionManager() {
     removeAllActions();
+}
+
+ActionManager::Target* ActionManager::find(const Node* node) {
+    auto it = index_.find(node);
+    return it == index_.end() ? nullptr : &targets_[it->second];
+}
+
+const ActionManager::Target* ActionManager::find(const Node* node) const {
+    auto it = index_.find(node);
+    return it == index_.end() ? nullptr : &targets_[it->second];
+}
+
+void ActionManager::releaseAll(std::vector<Action*>& released) {
+    // After the bookkeeping: a last reference may take a node with it, whose destructor calls back in.
+    for (Action* action : released) {
+        action->release();
+    }
+    released.clear();
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) {
         return;
     }
-    Element*& element = elements_[target];
-    if (!element) {
-        element = new Element();
-        element->target = target;
-        element->paused = paused;
-        element->slot = order_.size();
+    auto it = index_.find(target);
+    uint32_t t = 0;
+    if (it == index_.end()) {
+        t = static_cast<uint32_t>(targets_.size());
+        Target fresh;
+        fresh.node = target;
+        fresh.begin = static_cast<uint32_t>(entries_.size());
+        fresh.capacity = 1;
+        fresh.paused = paused;
+        entries_.emplace_back();
+        targets_.push_back(fresh);
+        index_.emplace(target, t);
         target->retain();
-        order_.push_back(element);
+    } else {
+        t = it->second;
     }
+    Target& owner = targets_[t];
+    if (owner.count == owner.capacity) {
+        grow(owner);
+    }
+    const uint32_t slot = owner.begin + owner.count;
+    ++owner.count;
     action->retain();
-    element->actions.push_back(action);
+    entries_[slot] = Entry{};
+    entries_[slot].action = action;
     action->startWithTarget(target);
+
+    const ActionPlan* plan = action->getPlan();
+    Entry& entry = entries_[slot];
+    entry.plan = plan;
+    if (plan && !plan->steps().empty()) {
+        enter(entry, plan->steps().front(), target);
+    }
 }
 
-void ActionManager::detach(Element& element, std::size_t index) {
-    Action* action = element.actions[index];
-    element.actions[index] = nullptr;
-    if (!element.dirty) {
-        element.dirty = true;
-        dirty_.push_back(&element);
+void ActionManager::grow(Target& target) {
+    const uint32_t capacity = target.capacity * 2;
+    if (target.begin + target.capacity == entries_.size()) {
+        entries_.resize(target.begin + capacity); // the last range grows where it is
+    } else {
+        const auto begin = static_cast<uint32_t>(entries_.size());
+        entries_.resize(begin + capacity);
+        std::copy_n(entries_.begin() + target.begin, target.count, entries_.begin() + begin);
+        unused_ += target.capacity;
+        target.begin = begin;
     }
-    if (action) {
-        action->release();
+    target.capacity = capacity;
+}
+
+void ActionManager::detach(uint32_t target, uint32_t index, std::vector<Action*>& released) {
+    Target& owner = targets_[target];
+    Entry& entry = entries_[owner.begin + index];
+    if (entry.action) {
+        released.push_back(entry.action);
+    }
+    entry.action = nullptr;
+    entry.plan = nullptr;
+    if (!owner.dirty) {
+        owner.dirty = true;
+        dirty_.push_back(target);
     }
 }
 
@@ -45,66 +105,75 @@ void ActionManager::removeAction(Action* action) {
     if (!action) {
         return;
     }
-    auto it = elements_.find(action->getTarget());
-    if (it == elements_.end()) {
+    auto it = index_.find(action->getTarget());
+    if (it == index_.end()) {
         return;
     }
-    Element& element = *it->second;
-    for (std::size_t i = 0; i < element.actions.size(); ++i) {
-        if (element.actions[i] == action) {
-            detach(element, i);
+    std::vector<Action*> released;
+    const Target& owner = targets_[it->second];
+    for (uint32_t i = 0; i < owner.count; ++i) {
+        if (entries_[owner.begin + i].action == action) {
+            detach(it->second, i, released);
             break;
         }
     }
     compact();
+    releaseAll(released);
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
-    auto it = elements_.find(target);
-    if (it == elements_.end()) {
+    auto it = index_.find(target);
+    if (it == index_.end()) {
         return;
     }
-    Element& element = *it->second;
-    for (std::size_t i = 0; i < element.actions.size(); ++i) {
-        if (element.actions[i] && element.actions[i]->getTag() == tag) {
-            detach(element, i);
+    std::vector<Action*> released;
+    const Target& owner = targets_[it->second];
+    for (uint32_t i = 0; i < owner.count; ++i) {
+        Action* a = entries_[owner.begin + i].action;
+        if (a && a->getTag() == tag) {
+            detach(it->second, i, released);
             break;
         }
     }
     compact();
+    releaseAll(released);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    auto it = elements_.find(target);
-    if (it == elements_.end()) {
+    auto it = index_.find(target);
+    if (it == index_.end()) {
         return;
     }
-    Element& element = *it->second;
-    for (std::size_t i = 0; i < element.actions.size(); ++i) {
-        detach(element, i);
+    std::vector<Action*> released;
+    const uint32_t t = it->second;
+    for (uint32_t i = 0; i < targets_[t].count; ++i) {
+        detach(t, i, released);
     }
     compact();
+    releaseAll(released);
 }
 
 void ActionManager::removeAllActions() {
-    std::vector<Element*> all = order_;
-    for (Element* element : all) {
-        if (!element) {
+    std::vector<Action*> released;
+    for (uint32_t t = 0; t < targets_.size(); ++t) {
+        if (!targets_[t].node) {
             continue;
         }
-        for (std::size_t i = 0; i < element->actions.size(); ++i) {
-            detach(*element, i);
+        for (uint32_t i = 0; i < targets_[t].count; ++i) {
+            detach(t, i, released);
         }
     }
     compact();
+    releaseAll(released);
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
-    auto it = elements_.find(target);
-    if (it == elements_.end()) {
+    const Target* owner = find(target);
+    if (!owner) {
         return nullptr;
     }
-    for (Action* a : it->second->actions) {
+    for (uint32_t i = 0; i < owner->count; ++i) {
+        Action* a = entries_[owner->begin + i].action;
         if (a && a->getTag() == tag) {
             return a;
         }
@@ -113,62 +182,235 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 }
 
 std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
-    auto it = elements_.find(target);
-    if (it == elements_.end()) {
+    const Target* owner = find(target);
+    if (!owner) {
         return 0;
     }
-    return static_cast<std::size_t>(
-        std::count_if(it->second->actions.begin(), it->second->actions.end(), [](Action* a) { return a; }));
+    std::size_t n = 0;
+    for (uint32_t i = 0; i < owner->count; ++i) {
+        n += entries_[owner->begin + i].action != nullptr;
+    }
+    return n;
 }
 
 std::size_t ActionManager::getNumberOfRunningActions() const {
     std::size_t n = 0;
-    for (const Element* e : order_) {
-        if (!e) {
+    for (const Target& owner : targets_) {
+        if (!owner.node) {
             continue;
         }
-        n += static_cast<std::size_t>(
-            std::count_if(e->actions.begin(), e->actions.end(), [](Action* a) { return a; }));
+        for (uint32_t i = 0; i < owner.count; ++i) {
+            n += entries_[owner.begin + i].action != nullptr;
+        }
     }
     return n;
 }
 
 void ActionManager::pauseTarget(Node* target) {
-    auto it = elements_.find(target);
-    if (it != elements_.end()) {
-        it->second->paused = true;
+    if (Target* owner = find(target)) {
+        owner->paused = true;
     }
 }
 
 void ActionManager::resumeTarget(Node* target) {
-    auto it = elements_.find(target);
-    if (it != elements_.end()) {
-        it->second->paused = false;
+    if (Target* owner = find(target)) {
+        owner->paused = false;
     }
+}
+
+// --- the frame step -----------------------------------------------------------------------------------
+
+void ActionManager::enter(Entry& entry, const ActionPlan::Step& step, Node* node) {
+    using Kind = ActionPlan::Kind;
+    entry.kind = step.kind;
+    entry.duration = step.duration;
+    entry.elapsed = 0;
+    switch (step.kind) {
+    case Kind::MoveTo:
+        entry.fromX = node->getPositionX();
+        entry.fromY = node->getPositionY();
+        entry.toX = step.x;
+        entry.toY = step.y;
+        break;
+    case Kind::MoveBy: {
+        Vec2 start = node->getPosition();
+        Vec2 end = start + Vec2(step.x, step.y);
+        entry.fromX = start.x;
+        entry.fromY = start.y;
+        entry.toX = end.x;
+        entry.toY = end.y;
+        break;
+    }
+    case Kind::ScaleTo:
+        entry.fromX = node->getScaleX();
+        entry.fromY = node->getScaleY();
+        entry.toX = step.x;
+        entry.toY = step.y;
+        break;
+    case Kind::FadeTo:
+        entry.fromColor.r = node->getOpacity();
+        entry.toColor.r = step.color.r;
+        break;
+    case Kind::TintTo:
+        entry.fromColor = node->getColor();
+        entry.toColor = step.color;
+        break;
+    case Kind::RotateTo:
+        entry.fromX = node->getRotationSkewX();
+        entry.fromY = node->getRotationSkewY();
+        entry.toX = entry.toY = step.x;
+        break;
+    case Kind::RotateBy:
+        entry.fromX = node->getRotationSkewX();
+        entry.fromY = node->getRotationSkewY();
+        entry.toX = entry.fromX + step.x;
+        entry.toY = entry.fromY + step.x;
+        break;
+    case Kind::Delay:
+    case Kind::Instant:
+        break;
+    }
+}
+
+inline void ActionManager::apply(const Entry& entry, Node* node, float t) {
+    using Kind = ActionPlan::Kind;
+    switch (entry.kind) {
+    case Kind::MoveTo:
+    case Kind::MoveBy:
+        node->setPosition(lerp(entry.fromX, entry.toX, t), lerp(entry.fromY, entry.toY, t));
+        break;
+    case Kind::ScaleTo:
+        node->setScaleX(lerp(entry.fromX, entry.toX, t));
+        node->setScaleY(lerp(entry.fromY, entry.toY, t));
+        break;
+    case Kind::FadeTo:
+        node->setOpacity(lerpByte(entry.fromColor.r, entry.toColor.r, t));
+        break;
+    case Kind::TintTo:
+        node->setColor(Color3B(lerpByte(entry.fromColor.r, entry.toColor.r, t),
+                               lerpByte(entry.fromColor.g, entry.toColor.g, t),
+                               lerpByte(entry.fromColor.b, entry.toColor.b, t)));
+        break;
+    case Kind::RotateTo:
+    case Kind::RotateBy:
+        node->setRotationSkewX(lerp(entry.fromX, entry.toX, t));
+        node->setRotationSkewY(lerp(entry.fromY, entry.toY, t));
+        break;
+    case Kind::Delay:
+    case Kind::Instant:
+        break;
+    }
+}
+
+bool ActionManager::advance(Entry& entry, Node* node, double dt) {
+    const ActionPlan& plan = *entry.plan; // kept by the action, which the caller holds
+    const std::vector<ActionPlan::Step>& steps = plan.steps();
+    const std::size_t n = steps.size();
+    double remaining = dt;
+    while (true) {
+        while (entry.step < n) {
+            const ActionPlan::Step& step = steps[entry.step];
+            if (step.kind == ActionPlan::Kind::Instant) {
+                // Callbacks, show and hide run as themselves; the time goes on to the next step whole.
+                FiniteTimeAction* instant = step.action;
+                instant->startWithTarget(node);
+                instant->step(remaining);
+                instant->stop();
+            } else {
+                entry.elapsed += remaining;
+                if (entry.duration > 0.f && entry.elapsed + kTimeEpsilon < entry.duration) {
+                    apply(entry, node, static_cast<float>(entry.elapsed / entry.duration));
+                    return false;
+                }
+                apply(entry, node, 1.f);
+                remaining = std::max(0.0, entry.elapsed - entry.duration);
+            }
+            ++entry.step;
+            if (entry.step < n) {
+                enter(entry, steps[entry.step], node);
+            }
+        }
+        if (!plan.forever()) {
+            return true;
+        }
+        entry.step = 0;
+        if (n > 0) {
+            enter(entry, steps.front(), node);
+        }
+        if (plan.zeroLength() || remaining <= 0) {
+            return false;
+        }
+    }
+}
+
+void ActionManager::stepEntry(uint32_t target, uint32_t index, float dt) {
+    auto holds = [this, target, index](const Action* a) {
+        const Target& owner = targets_[target];
+        return index < owner.count && entries_[owner.begin + index].action == a;
+    };
+    Entry& slot = entries_[targets_[target].begin + index];
+    Action* action = slot.action;
+    action->retain(); // a callback inside may stop this very action
+    std::vector<Action*> released;
+    if (slot.plan) {
+        // Stepped on a copy: a callback may move the arrays, or stop this action, whose steps then still
+        // run out the frame as a stepped object's would.
+        Entry entry = slot;
+        const bool finished = advance(entry, targets_[target].node, dt);
+        if (holds(action)) {
+            if (finished) {
+                action->done_ = true;
+                action->stop();
+                detach(target, index, released);
+            } else {
+                entries_[targets_[target].begin + index] = entry;
+            }
+        } else if (finished) {
+            action->done_ = true;
+        }
+    } else {
+        action->step(dt);
+        if (action->isDone() && holds(action)) {
+            action->stop();
+            detach(target, index, released);
+        }
+    }
+    releaseAll(released);
+    action->release();
 }
 
 void ActionManager::update(float dt) {
     updating_ = true;
-    // Targets and actions added during this pass start next frame.
-    const std::size_t targetCount = order_.size();
+    const double step = dt;
+    // Targets added during this pass start next frame; so do actions added to a target already passed.
+    const std::size_t targetCount = targets_.size();
     for (std::size_t t = 0; t < targetCount; ++t) {
-        Element* element = order_[t];
-        if (!element || element->paused) {
+        const Target* owner = &targets_[t];
+        if (!owner->node || owner->paused) {
             continue;
         }
-        const std::size_t actionCount = element->actions.size();
-        for (std::size_t i = 0; i < actionCount && !element->paused; ++i) {
-            Action* action = element->actions[i];
-            if (!action) {
+        Node* node = owner->node;
+        const uint32_t count = owner->count;
+        for (uint32_t i = 0; i < count; ++i) {
+            Entry& entry = entries_[owner->begin + i];
+            if (!entry.action) {
                 continue;
             }
-            action->retain(); // a callback inside may stop this very action
-            action->step(dt);
-            if (action->isDone() && element->actions[i] == action) {
-                action->stop();
-                detach(*element, i);
+            // The usual frame of a planned action: part way through a step that takes time.
+            if (entry.plan && ActionPlan::isInterval(entry.kind)) {
+                const double elapsed = entry.elapsed + step;
+                if (entry.duration > 0.f && elapsed + kTimeEpsilon < entry.duration) {
+                    entry.elapsed = elapsed;
+                    apply(entry, node, static_cast<float>(elapsed / entry.duration));
+                    continue;
+                }
             }
-            action->release();
+            // Everything else may run game code, which may add targets and entries or pause this one.
+            stepEntry(static_cast<uint32_t>(t), i, dt);
+            owner = &targets_[t];
+            if (owner->paused) {
+                break;
+            }
         }
     }
     updating_ = false;
@@ -179,36 +421,51 @@ void ActionManager::compact() {
     if (updating_ || dirty_.empty()) {
         return;
     }
-    std::vector<Element*> dirty;
+    std::vector<uint32_t> dirty;
     dirty.swap(dirty_);
-    std::vector<Element*> emptied;
-    for (Element* element : dirty) {
-        element->dirty = false;
-        auto& actions = element->actions;
-        actions.erase(std::remove(actions.begin(), actions.end(), nullptr), actions.end());
-        if (actions.empty()) {
-            emptied.push_back(element);
+    std::vector<Node*> emptied;
+    for (uint32_t t : dirty) {
+        Target& owner = targets_[t];
+        owner.dirty = false;
+        const auto begin = entries_.begin() + owner.begin;
+        const auto end = std::remove_if(begin, begin + owner.count, [](const Entry& e) { return !e.action; });
+        owner.count = static_cast<uint32_t>(end - begin);
+        if (owner.count == 0) {
+            index_.erase(owner.node);
+            emptied.push_back(owner.node);
+            owner.node = nullptr;
+            unused_ += owner.capacity;
+            ++gaps_;
         }
     }
-    if (emptied.empty()) {
-        return;
-    }
-    for (Element* element : emptied) {
-        order_[element->slot] = nullptr;
-    }
-    gaps_ += emptied.size();
-    if (gaps_ * 2 > order_.size()) {
-        order_.erase(std::remove(order_.begin(), order_.end(), nullptr), order_.end());
-        for (std::size_t i = 0; i < order_.size(); ++i) {
-            order_[i]->slot = i;
+    if (gaps_ * 2 > targets_.size()) {
+        targets_.erase(
+            std::remove_if(targets_.begin(), targets_.end(), [](const Target& t) { return !t.node; }),
+            targets_.end());
+        for (uint32_t t = 0; t < targets_.size(); ++t) {
+            index_[targets_[t].node] = t;
         }
         gaps_ = 0;
     }
-    for (Element* element : emptied) {
-        elements_.erase(element->target);
-        Node* target = element->target;
-        delete element;
-        target->release(); // may delete the node, whose destructor calls back in: the element is gone
+    if (unused_ * 2 > entries_.size()) {
+        // Lay the entries out again in the order they are stepped, each target's tight.
+        std::vector<Entry> packed;
+        packed.reserve(entries_.size() - unused_);
+        for (Target& owner : targets_) {
+            if (!owner.node) {
+                continue;
+            }
+            const auto begin = static_cast<uint32_t>(packed.size());
+            packed.insert(packed.end(), entries_.begin() + owner.begin,
+                          entries_.begin() + owner.begin + owner.count);
+            owner.begin = begin;
+            owner.capacity = owner.count;
+        }
+        entries_.swap(packed);
+        unused_ = 0;
+    }
+    for (Node* node : emptied) {
+        node->release(); // may delete the node, whose destructor calls back in: its target is gone
     }
 }
 

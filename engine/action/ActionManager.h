@@ -1,7 +1,16 @@
 // action: the per-frame runner of every node's actions. Nodes reach it through runAction/stopAllActions.
+//
+// The running actions sit in one array, each target's together, targets in the order they got their first
+// action and each target's actions in the order they were run. Actions with a plan (see ActionPlan) keep
+// their running state in that array and are stepped there, one pass over plain data; the rest are stepped
+// through their own step().
 #pragma once
 
+#include "action/ActionPlan.h"
+#include "base/Color.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -34,24 +43,50 @@ public:
     void update(float dt);
 
 private:
-    struct Element {
-        Node* target = nullptr;
-        std::vector<Action*> actions; // nullptr marks an action removed while updating
-        std::size_t slot = 0;         // its place in order_
-        bool paused = false;
-        bool dirty = false; // listed in dirty_: has emptied slots to sweep
+    // One running action.
+    struct Entry {
+        Action* action = nullptr;         // nullptr: removed while updating, squeezed out after
+        const ActionPlan* plan = nullptr; // nullptr: stepped through action->step()
+        // A planned action's state: the step it is in, the time spent in it and the values it blends.
+        double elapsed = 0;
+        float duration = 0.f;
+        uint16_t step = 0;
+        ActionPlan::Kind kind = ActionPlan::Kind::Delay;
+        float fromX = 0.f, fromY = 0.f, toX = 0.f, toY = 0.f;
+        Color3B fromColor, toColor; // fades use r
     };
 
-    void detach(Element& element, std::size_t index);
-    void compact();
+    // A node with running actions: its entries are entries_[begin, begin + count).
+    struct Target {
+        Node* node = nullptr; // nullptr: gone (squeezed out once the gaps are half of targets_)
+        uint32_t begin = 0;
+        uint32_t count = 0;
+        uint32_t capacity = 0;
+        bool paused = false;
+        bool dirty = false; // listed in dirty_: has removed entries to squeeze out
+    };
 
-    std::unordered_map<const Node*, Element*> elements_;
-    // Targets in the order they got their first action; nullptr where one has gone (squeezed out once
-    // the gaps are half of it), so dropping one target costs the same with ten or ten thousand.
-    std::vector<Element*> order_;
-    std::size_t gaps_ = 0;
-    // The elements that lost an action since the last sweep: compact() looks at these only.
-    std::vector<Element*> dirty_;
+    Target* find(const Node* node);
+    const Target* find(const Node* node) const;
+    void grow(Target& target);
+    // Takes entry `index` of `target` out; its reference goes to `released`.
+    void detach(uint32_t target, uint32_t index, std::vector<Action*>& released);
+    void compact();
+    static void releaseAll(std::vector<Action*>& released);
+
+    void stepEntry(uint32_t target, uint32_t index, float dt);
+    // Runs a planned entry's steps for dt seconds; true once a plan that does not repeat has ended.
+    static bool advance(Entry& entry, Node* node, double dt);
+    static void enter(Entry& entry, const ActionPlan::Step& step, Node* node);
+    static void apply(const Entry& entry, Node* node, float t);
+
+    std::vector<Entry> entries_;
+    std::vector<Target> targets_;
+    std::unordered_map<const Node*, uint32_t> index_; // a node's place in targets_
+    std::size_t gaps_ = 0;                            // targets_ whose node has gone
+    std::size_t unused_ = 0;                          // entries_ no target owns any more
+    // The targets that lost an action since the last sweep: compact() looks at these only.
+    std::vector<uint32_t> dirty_;
     bool updating_ = false;
 };
 

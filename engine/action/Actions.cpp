@@ -1,5 +1,7 @@
 #include "action/Actions.h"
 
+#include "action/Tween.h"
+
 #include "scene/Node.h"
 
 #include <algorithm>
@@ -14,26 +16,8 @@ template <class T> T* autoreleased(T* action) {
     return action;
 }
 
-float lerp(float a, float b, float t) {
-    return t >= 1.f ? b : a + (b - a) * t;
-}
-
-// Rounds half away from zero, as lround does, without the library call (fades run on every frame).
-// Exact here: the value is a blend of two bytes, so taking off its whole part loses nothing.
-long roundHalfAway(float v) {
-    if (v < 0.f) {
-        return -roundHalfAway(-v);
-    }
-    auto whole = static_cast<long>(v);
-    return v - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole;
-}
-
-uint8_t lerpByte(uint8_t a, uint8_t b, float t) {
-    if (t >= 1.f) {
-        return b;
-    }
-    return static_cast<uint8_t>(roundHalfAway(a + (static_cast<float>(b) - a) * t));
-}
+using tween::lerp;
+using tween::lerpByte;
 
 std::vector<FiniteTimeAction*> retainAll(const std::vector<FiniteTimeAction*>& in) {
     std::vector<FiniteTimeAction*> out;

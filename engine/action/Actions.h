@@ -73,6 +73,8 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
+    friend class ActionPlan;
+
 protected:
     uint8_t from_ = 255;
     uint8_t to_ = 255;
@@ -94,6 +96,8 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
+    friend class ActionPlan;
+
 private:
     Color3B from_;
     Color3B to_;
@@ -106,6 +110,8 @@ public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
+    friend class ActionPlan;
+
 private:
     float startX_ = 1.f, startY_ = 1.f, endX_ = 1.f, endY_ = 1.f;
 };
@@ -115,6 +121,8 @@ public:
     static MoveTo* create(float duration, const Vec2& position);
     void startWithTarget(Node* target) override;
     void update(float t) override;
+
+    friend class ActionPlan;
 
 private:
     Vec2 start_;
@@ -126,6 +134,8 @@ public:
     static MoveBy* create(float duration, const Vec2& delta);
     void startWithTarget(Node* target) override;
     void update(float t) override;
+
+    friend class ActionPlan;
 
 private:
     Vec2 start_;
@@ -147,6 +157,8 @@ public:
     static RotateTo* create(float duration, float degrees);
     void startWithTarget(Node* target) override;
 
+    friend class ActionPlan;
+
 private:
     float angle_ = 0.f;
 };
@@ -155,6 +167,8 @@ class RotateBy : public RotateAction {
 public:
     static RotateBy* create(float duration, float degrees);
     void startWithTarget(Node* target) override;
+
+    friend class ActionPlan;
 
 private:
     float delta_ = 0.f;
@@ -187,6 +201,8 @@ public:
     double step(double dt) override;
     void update(float t) override; // jumps to progress t (used when a sequence is eased)
     void stop() override;
+
+    friend class ActionPlan;
 
 private:
     void enter(std::size_t index); // makes steps_[index] (or none past the end) the running step
@@ -238,6 +254,8 @@ public:
     void stop() override;
     bool isDone() const override { return false; }
     unsigned int getLoops() const { return loops_; }
+
+    friend class ActionPlan;
 
 private:
     FiniteTimeAction* inner_ = nullptr;

@@ -182,11 +182,6 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 // --- geometry --------------------------------------------------------------------------------------------
 
-void Node::setPosition(const Vec2& position) {
-    position_ = position;
-    transformChanged();
-}
-
 void Node::setAnchorPoint(const Vec2& anchor) {
     anchorPoint_ = anchor;
     transformChanged();
@@ -211,29 +206,9 @@ void Node::setScale(float scaleX, float scaleY) {
     setScaleY(scaleY);
 }
 
-void Node::setScaleX(float scaleX) {
-    scaleX_ = scaleX;
-    transformChanged();
-}
-
-void Node::setScaleY(float scaleY) {
-    scaleY_ = scaleY;
-    transformChanged();
-}
-
 void Node::setRotation(float degrees) {
     setRotationSkewX(degrees);
     setRotationSkewY(degrees);
-}
-
-void Node::setRotationSkewX(float degrees) {
-    rotationX_ = degrees;
-    transformChanged();
-}
-
-void Node::setRotationSkewY(float degrees) {
-    rotationY_ = degrees;
-    transformChanged();
 }
 
 void Node::setVisible(bool visible) {
@@ -295,11 +270,6 @@ void Node::setCascadeColorEnabled(bool enabled) {
 }
 
 // --- transforms ------------------------------------------------------------------------------------------
-
-void Node::transformChanged() {
-    transformDirty_ = true;
-    onTransformChanged();
-}
 
 AffineTransform Node::getNodeToParentTransform() const {
     if (!transformDirty_) {

@@ -69,7 +69,11 @@ public:
     void* getUserData() const { return userData_; }
 
     // --- geometry --------------------------------------------------------------------------------------
-    virtual void setPosition(const Vec2& position);
+    // The setters actions drive every frame are plain stores (no derived node changes them).
+    void setPosition(const Vec2& position) {
+        position_ = position;
+        transformChanged();
+    }
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
     const Vec2& getPosition() const { return position_; }
     void setPositionX(float x) { setPosition(Vec2(x, position_.y)); }
@@ -92,8 +96,14 @@ public:
 
     void setScale(float scale);
     void setScale(float scaleX, float scaleY);
-    virtual void setScaleX(float scaleX);
-    virtual void setScaleY(float scaleY);
+    void setScaleX(float scaleX) {
+        scaleX_ = scaleX;
+        transformChanged();
+    }
+    void setScaleY(float scaleY) {
+        scaleY_ = scaleY;
+        transformChanged();
+    }
     float getScale() const { return scaleX_; }
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
@@ -101,8 +111,14 @@ public:
     // Rotation in degrees, clockwise. setRotation sets both skew parts.
     void setRotation(float degrees);
     float getRotation() const { return rotationX_; }
-    virtual void setRotationSkewX(float degrees);
-    virtual void setRotationSkewY(float degrees);
+    void setRotationSkewX(float degrees) {
+        rotationX_ = degrees;
+        transformChanged();
+    }
+    void setRotationSkewY(float degrees) {
+        rotationY_ = degrees;
+        transformChanged();
+    }
     float getRotationSkewX() const { return rotationX_; }
     float getRotationSkewY() const { return rotationY_; }
 
@@ -110,14 +126,14 @@ public:
     bool isVisible() const { return visible_; }
 
     // --- opacity and colour ----------------------------------------------------------------------------
-    virtual void setOpacity(uint8_t opacity);
+    void setOpacity(uint8_t opacity);
     uint8_t getOpacity() const { return opacity_; }
     uint8_t getDisplayedOpacity() const { return displayedOpacity_; }
     // Whether this node passes its displayed opacity on to its children.
     void setCascadeOpacityEnabled(bool enabled);
     bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
 
-    virtual void setColor(const Color3B& color);
+    void setColor(const Color3B& color);
     const Color3B& getColor() const { return color_; }
     const Color3B& getDisplayedColor() const { return displayedColor_; }
     void setCascadeColorEnabled(bool enabled);
@@ -211,10 +227,8 @@ protected:
     // Recomputes displayed opacity/colour from the parent's and pushes them down the tree.
     virtual void updateDisplayedOpacity(uint8_t parentOpacity);
     virtual void updateDisplayedColor(const Color3B& parentColor);
-    // Called when a change affects how the node is drawn; nodes that cache vertices override it.
-    virtual void onTransformChanged() {}
-    // Marks the cached node-to-parent transform stale, then tells onTransformChanged().
-    void transformChanged();
+    // Marks the cached node-to-parent transform stale.
+    void transformChanged() { transformDirty_ = true; }
 
     template <class F> static std::string memberKey(F fn) {
         std::string key(1 + sizeof(F), '\0');
@@ -226,29 +240,30 @@ protected:
     void insertChild(Node* child, int z);
     void detachChild(Node* child, std::size_t index, bool cleanup);
 
+    // What an animated node's frame step reads and writes, together at the front.
+    Vec2 position_;
+    float scaleX_ = 1.f, scaleY_ = 1.f;
+    float rotationX_ = 0.f, rotationY_ = 0.f;
+    // The node-to-parent transform, computed again only after a change.
+    mutable bool transformDirty_ = true;
+    bool visible_ = true;
+    uint8_t opacity_ = 255, displayedOpacity_ = 255;
+    bool cascadeOpacity_ = true;
+    bool cascadeColor_ = true;
+    Color3B color_, displayedColor_;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
+
     int localZOrder_ = 0;
     uint64_t orderOfArrival_ = 0;
     int tag_ = INVALID_TAG;
     std::string name_;
     void* userData_ = nullptr;
 
-    Vec2 position_;
     Vec2 anchorPoint_;
     Size contentSize_;
-    float scaleX_ = 1.f, scaleY_ = 1.f;
-    float rotationX_ = 0.f, rotationY_ = 0.f;
     bool ignoreAnchorForPosition_ = false;
-    bool visible_ = true;
-    // The node-to-parent transform, computed again only after a change.
     mutable AffineTransform transform_;
-    mutable bool transformDirty_ = true;
-
-    uint8_t opacity_ = 255, displayedOpacity_ = 255;
-    Color3B color_, displayedColor_;
-    bool cascadeOpacity_ = true;
-    bool cascadeColor_ = true;
 
     bool running_ = false;
 };
