@@ -66,10 +66,13 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     action->startWithTarget(target);
 
     const ActionPlan* plan = action->getPlan();
-    Entry& entry = entries_[slot];
-    entry.plan = plan;
     if (plan && !plan->steps().empty()) {
-        enter(entry, plan->steps().front(), target);
+        Entry& entry = entries_[slot];
+        entry.steps = plan->steps().data();
+        entry.count = static_cast<uint16_t>(plan->steps().size());
+        entry.forever = plan->forever();
+        entry.zeroLength = plan->zeroLength();
+        enter(entry, 0, target);
     }
 }
 
@@ -94,7 +97,7 @@ void ActionManager::detach(uint32_t target, uint32_t index, std::vector<Action*>
         released.push_back(entry.action);
     }
     entry.action = nullptr;
-    entry.plan = nullptr;
+    entry.steps = nullptr;
     if (!owner.dirty) {
         owner.dirty = true;
         dirty_.push_back(target);
@@ -220,8 +223,20 @@ void ActionManager::resumeTarget(Node* target) {
 
 // --- the frame step -----------------------------------------------------------------------------------
 
-void ActionManager::enter(Entry& entry, const ActionPlan::Step& step, Node* node) {
+namespace {
+// How far ahead of the loop the nodes and the plans' next steps are fetched.
+constexpr std::size_t kNodesAhead = 8;
+constexpr std::size_t kStepsAhead = 8;
+
+void fetchAhead(const Node* node) {
+    __builtin_prefetch(node, 1); // what a frame step touches sits in the node's first cache line
+}
+} // namespace
+
+void ActionManager::enter(Entry& entry, uint16_t index, Node* node) {
     using Kind = ActionPlan::Kind;
+    const ActionPlan::Step& step = entry.steps[index];
+    entry.step = index;
     entry.kind = step.kind;
     entry.duration = step.duration;
     entry.elapsed = 0;
@@ -302,61 +317,82 @@ inline void ActionManager::apply(const Entry& entry, Node* node, float t) {
     }
 }
 
-bool ActionManager::advance(Entry& entry, Node* node, double dt) {
-    const ActionPlan& plan = *entry.plan; // kept by the action, which the caller holds
-    const std::vector<ActionPlan::Step>& steps = plan.steps();
-    const std::size_t n = steps.size();
-    double remaining = dt;
-    while (true) {
-        while (entry.step < n) {
-            const ActionPlan::Step& step = steps[entry.step];
-            if (step.kind == ActionPlan::Kind::Instant) {
-                // Callbacks, show and hide run as themselves; the time goes on to the next step whole.
-                FiniteTimeAction* instant = step.action;
-                instant->startWithTarget(node);
-                instant->step(remaining);
-                instant->stop();
-            } else {
-                entry.elapsed += remaining;
-                if (entry.duration > 0.f && entry.elapsed + kTimeEpsilon < entry.duration) {
-                    apply(entry, node, static_cast<float>(entry.elapsed / entry.duration));
-                    return false;
-                }
-                apply(entry, node, 1.f);
-                remaining = std::max(0.0, entry.elapsed - entry.duration);
-            }
-            ++entry.step;
-            if (entry.step < n) {
-                enter(entry, steps[entry.step], node);
-            }
-        }
-        if (!plan.forever()) {
+// The steps of a sequence (repeated or not) as its objects run them: a step that takes time ends on the
+// first frame reaching its duration, exactly on its end value, and hands what is left of the frame to the
+// next one; a repeat-forever starts over, unless nothing is left or its body takes no time.
+inline bool ActionManager::stepPlain(Entry& entry, Node* node, double& remaining) {
+    while (entry.step < entry.count && entry.kind != ActionPlan::Kind::Instant) {
+        entry.elapsed += remaining;
+        if (entry.duration > 0.f && entry.elapsed + kTimeEpsilon < entry.duration) {
+            apply(entry, node, static_cast<float>(entry.elapsed / entry.duration));
             return true;
         }
-        entry.step = 0;
-        if (n > 0) {
-            enter(entry, steps.front(), node);
+        apply(entry, node, 1.f);
+        remaining = std::max(0.0, entry.elapsed - entry.duration);
+        if (entry.step + 1u < entry.count) {
+            enter(entry, static_cast<uint16_t>(entry.step + 1u), node);
+            continue;
         }
-        if (plan.zeroLength() || remaining <= 0) {
+        if (!entry.forever) {
+            entry.step = entry.count;
+            return false;
+        }
+        enter(entry, 0, node);
+        if (entry.zeroLength || remaining <= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ActionManager::advance(Entry& entry, Node* node, double remaining, bool& retained) {
+    while (true) {
+        if (stepPlain(entry, node, remaining)) {
+            return false;
+        }
+        if (entry.step < entry.count) {
+            // An instant: callbacks, show and hide run as themselves and the time goes on whole.
+            if (!retained) {
+                retained = true;
+                entry.action->retain(); // the callback may stop it; its steps run out the frame
+            }
+            FiniteTimeAction* instant = entry.steps[entry.step].action;
+            instant->startWithTarget(node);
+            instant->step(remaining);
+            instant->stop();
+            if (entry.step + 1u < entry.count) {
+                enter(entry, static_cast<uint16_t>(entry.step + 1u), node);
+                continue;
+            }
+            entry.step = entry.count;
+        }
+        // Past the last step.
+        if (!entry.forever) {
+            return true;
+        }
+        if (entry.count > 0) {
+            enter(entry, 0, node);
+        }
+        if (entry.zeroLength || remaining <= 0) {
             return false;
         }
     }
 }
 
-void ActionManager::stepEntry(uint32_t target, uint32_t index, float dt) {
+void ActionManager::stepEntry(uint32_t target, uint32_t index, double remaining) {
     auto holds = [this, target, index](const Action* a) {
         const Target& owner = targets_[target];
         return index < owner.count && entries_[owner.begin + index].action == a;
     };
     Entry& slot = entries_[targets_[target].begin + index];
     Action* action = slot.action;
-    action->retain(); // a callback inside may stop this very action
     std::vector<Action*> released;
-    if (slot.plan) {
+    if (slot.steps) {
         // Stepped on a copy: a callback may move the arrays, or stop this action, whose steps then still
         // run out the frame as a stepped object's would.
         Entry entry = slot;
-        const bool finished = advance(entry, targets_[target].node, dt);
+        bool retained = false;
+        const bool finished = advance(entry, targets_[target].node, remaining, retained);
         if (holds(action)) {
             if (finished) {
                 action->done_ = true;
@@ -368,12 +404,17 @@ void ActionManager::stepEntry(uint32_t target, uint32_t index, float dt) {
         } else if (finished) {
             action->done_ = true;
         }
-    } else {
-        action->step(dt);
-        if (action->isDone() && holds(action)) {
-            action->stop();
-            detach(target, index, released);
+        releaseAll(released);
+        if (retained) {
+            action->release();
         }
+        return;
+    }
+    action->retain(); // a step inside may stop this very action
+    action->step(remaining);
+    if (action->isDone() && holds(action)) {
+        action->stop();
+        detach(target, index, released);
     }
     releaseAll(released);
     action->release();
@@ -385,6 +426,10 @@ void ActionManager::update(float dt) {
     // Targets added during this pass start next frame; so do actions added to a target already passed.
     const std::size_t targetCount = targets_.size();
     for (std::size_t t = 0; t < targetCount; ++t) {
+        // The arrays stream in; the nodes and the plans' next steps are elsewhere: ask for them early.
+        if (t + kNodesAhead < targetCount) {
+            fetchAhead(targets_[t + kNodesAhead].node);
+        }
         const Target* owner = &targets_[t];
         if (!owner->node || owner->paused) {
             continue;
@@ -392,21 +437,24 @@ void ActionManager::update(float dt) {
         Node* node = owner->node;
         const uint32_t count = owner->count;
         for (uint32_t i = 0; i < count; ++i) {
-            Entry& entry = entries_[owner->begin + i];
+            const std::size_t at = owner->begin + i;
+            if (at + kStepsAhead < entries_.size()) {
+                const Entry& ahead = entries_[at + kStepsAhead];
+                if (ahead.steps && ahead.elapsed + 2 * step >= ahead.duration) {
+                    __builtin_prefetch(ahead.step + 1u < ahead.count ? ahead.steps + ahead.step + 1
+                                                                     : ahead.steps);
+                }
+            }
+            Entry& entry = entries_[at];
             if (!entry.action) {
                 continue;
             }
-            // The usual frame of a planned action: part way through a step that takes time.
-            if (entry.plan && ActionPlan::isInterval(entry.kind)) {
-                const double elapsed = entry.elapsed + step;
-                if (entry.duration > 0.f && elapsed + kTimeEpsilon < entry.duration) {
-                    entry.elapsed = elapsed;
-                    apply(entry, node, static_cast<float>(elapsed / entry.duration));
-                    continue;
-                }
+            double remaining = step;
+            if (entry.steps && stepPlain(entry, node, remaining)) {
+                continue;
             }
-            // Everything else may run game code, which may add targets and entries or pause this one.
-            stepEntry(static_cast<uint32_t>(t), i, dt);
+            // The rest may run game code, which may add targets and entries or pause this one.
+            stepEntry(static_cast<uint32_t>(t), i, remaining);
             owner = &targets_[t];
             if (owner->paused) {
                 break;

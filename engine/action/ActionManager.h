@@ -45,13 +45,18 @@ public:
 private:
     // One running action.
     struct Entry {
-        Action* action = nullptr;         // nullptr: removed while updating, squeezed out after
-        const ActionPlan* plan = nullptr; // nullptr: stepped through action->step()
+        Action* action = nullptr; // nullptr: removed while updating, squeezed out after
+        // A planned action's steps (kept by its plan, which the action keeps); nullptr: stepped through
+        // action->step().
+        const ActionPlan::Step* steps = nullptr;
         // A planned action's state: the step it is in, the time spent in it and the values it blends.
         double elapsed = 0;
         float duration = 0.f;
         uint16_t step = 0;
+        uint16_t count = 0; // of steps
         ActionPlan::Kind kind = ActionPlan::Kind::Delay;
+        bool forever = false;
+        bool zeroLength = false;
         float fromX = 0.f, fromY = 0.f, toX = 0.f, toY = 0.f;
         Color3B fromColor, toColor; // fades use r
     };
@@ -74,10 +79,17 @@ private:
     void compact();
     static void releaseAll(std::vector<Action*>& released);
 
-    void stepEntry(uint32_t target, uint32_t index, float dt);
-    // Runs a planned entry's steps for dt seconds; true once a plan that does not repeat has ended.
-    static bool advance(Entry& entry, Node* node, double dt);
-    static void enter(Entry& entry, const ActionPlan::Step& step, Node* node);
+    // Steps entry `index` of `target` by `remaining` seconds where game code may run: a callback, an
+    // action without a plan, the end of an action.
+    void stepEntry(uint32_t target, uint32_t index, double remaining);
+    // Steps a planned entry by `remaining` seconds as far as no game code is due. True when its frame is
+    // done; false with the time still to go in `remaining` when an instant step or the end is reached.
+    static bool stepPlain(Entry& entry, Node* node, double& remaining);
+    // Runs a planned entry's steps for `remaining` seconds; true once a plan that does not repeat ends.
+    // Before the first callback it takes a reference to the entry's action, and says so in `retained`.
+    static bool advance(Entry& entry, Node* node, double remaining, bool& retained);
+    // Makes step `index` of the entry's plan the running one.
+    static void enter(Entry& entry, uint16_t index, Node* node);
     static void apply(const Entry& entry, Node* node, float t);
 
     std::vector<Entry> entries_;

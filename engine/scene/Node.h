@@ -24,7 +24,7 @@ class Action;
 class Renderer;
 class Touch;
 
-class Node : public Ref {
+class alignas(64) Node : public Ref {
 public:
     static constexpr int INVALID_TAG = -1;
 
@@ -240,19 +240,20 @@ protected:
     void insertChild(Node* child, int z);
     void detachChild(Node* child, std::size_t index, bool cleanup);
 
-    // What an animated node's frame step reads and writes, together at the front.
+    // What an animated node's frame step reads and writes, together in the first cache line (a node
+    // starts on one): the moves, scales and fades it runs and the tree a fade passes its opacity down.
     Vec2 position_;
     float scaleX_ = 1.f, scaleY_ = 1.f;
-    float rotationX_ = 0.f, rotationY_ = 0.f;
     // The node-to-parent transform, computed again only after a change.
     mutable bool transformDirty_ = true;
     bool visible_ = true;
     uint8_t opacity_ = 255, displayedOpacity_ = 255;
     bool cascadeOpacity_ = true;
     bool cascadeColor_ = true;
-    Color3B color_, displayedColor_;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
+    float rotationX_ = 0.f, rotationY_ = 0.f;
+    Color3B color_, displayedColor_;
 
     int localZOrder_ = 0;
     uint64_t orderOfArrival_ = 0;
