@@ -48,6 +48,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         fresh.capacity = 1;
         fresh.paused = paused;
         entries_.emplace_back();
+        slots_.emplace_back();
         targets_.push_back(fresh);
         index_.emplace(target, t);
         target->retain();
@@ -58,32 +59,38 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (owner.count == owner.capacity) {
         grow(owner);
     }
-    const uint32_t slot = owner.begin + owner.count;
+    const uint32_t at = owner.begin + owner.count;
     ++owner.count;
     action->retain();
-    entries_[slot] = Entry{};
-    entries_[slot].action = action;
+    entries_[at] = Entry{};
+    entries_[at].lane = Lane::Object;
+    slots_[at] = Slot{};
+    slots_[at].action = action;
     action->startWithTarget(target);
 
     const ActionPlan* plan = action->getPlan();
     if (plan && !plan->steps().empty()) {
-        Entry& entry = entries_[slot];
-        entry.steps = plan->steps().data();
-        entry.count = static_cast<uint16_t>(plan->steps().size());
-        entry.forever = plan->forever();
-        entry.zeroLength = plan->zeroLength();
-        enter(entry, 0, target);
+        Slot& slot = slots_[at];
+        slot.steps = plan->steps().data();
+        slot.count = static_cast<uint16_t>(plan->steps().size());
+        slot.forever = plan->forever();
+        slot.zeroLength = plan->zeroLength();
+        entries_[at].lane = Lane::Plain;
+        enter(entries_[at], slot, 0, target);
     }
 }
 
 void ActionManager::grow(Target& target) {
-    const uint32_t capacity = target.capacity * 2;
+    const uint32_t capacity = std::max(2u, target.capacity * 2);
     if (target.begin + target.capacity == entries_.size()) {
         entries_.resize(target.begin + capacity); // the last range grows where it is
+        slots_.resize(target.begin + capacity);
     } else {
         const auto begin = static_cast<uint32_t>(entries_.size());
         entries_.resize(begin + capacity);
+        slots_.resize(begin + capacity);
         std::copy_n(entries_.begin() + target.begin, target.count, entries_.begin() + begin);
+        std::copy_n(slots_.begin() + target.begin, target.count, slots_.begin() + begin);
         unused_ += target.capacity;
         target.begin = begin;
     }
@@ -92,12 +99,12 @@ void ActionManager::grow(Target& target) {
 
 void ActionManager::detach(uint32_t target, uint32_t index, std::vector<Action*>& released) {
     Target& owner = targets_[target];
-    Entry& entry = entries_[owner.begin + index];
-    if (entry.action) {
-        released.push_back(entry.action);
+    const uint32_t at = owner.begin + index;
+    if (slots_[at].action) {
+        released.push_back(slots_[at].action);
     }
-    entry.action = nullptr;
-    entry.steps = nullptr;
+    entries_[at].lane = Lane::Gone;
+    slots_[at] = Slot{};
     if (!owner.dirty) {
         owner.dirty = true;
         dirty_.push_back(target);
@@ -115,7 +122,7 @@ void ActionManager::removeAction(Action* action) {
     std::vector<Action*> released;
     const Target& owner = targets_[it->second];
     for (uint32_t i = 0; i < owner.count; ++i) {
-        if (entries_[owner.begin + i].action == action) {
+        if (slots_[owner.begin + i].action == action) {
             detach(it->second, i, released);
             break;
         }
@@ -132,7 +139,7 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
     std::vector<Action*> released;
     const Target& owner = targets_[it->second];
     for (uint32_t i = 0; i < owner.count; ++i) {
-        Action* a = entries_[owner.begin + i].action;
+        Action* a = slots_[owner.begin + i].action;
         if (a && a->getTag() == tag) {
             detach(it->second, i, released);
             break;
@@ -176,7 +183,7 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
         return nullptr;
     }
     for (uint32_t i = 0; i < owner->count; ++i) {
-        Action* a = entries_[owner->begin + i].action;
+        Action* a = slots_[owner->begin + i].action;
         if (a && a->getTag() == tag) {
             return a;
         }
@@ -191,7 +198,7 @@ std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target)
     }
     std::size_t n = 0;
     for (uint32_t i = 0; i < owner->count; ++i) {
-        n += entries_[owner->begin + i].action != nullptr;
+        n += slots_[owner->begin + i].action != nullptr;
     }
     return n;
 }
@@ -203,7 +210,7 @@ std::size_t ActionManager::getNumberOfRunningActions() const {
             continue;
         }
         for (uint32_t i = 0; i < owner.count; ++i) {
-            n += entries_[owner.begin + i].action != nullptr;
+            n += slots_[owner.begin + i].action != nullptr;
         }
     }
     return n;
@@ -224,62 +231,69 @@ void ActionManager::resumeTarget(Node* target) {
 // --- the frame step -----------------------------------------------------------------------------------
 
 namespace {
-// How far ahead of the loop the nodes and the plans' next steps are fetched.
+// How far ahead of the loop the nodes are fetched.
 constexpr std::size_t kNodesAhead = 8;
-constexpr std::size_t kStepsAhead = 8;
 
 void fetchAhead(const Node* node) {
     __builtin_prefetch(node, 1); // what a frame step touches sits in the node's first cache line
 }
 } // namespace
 
-void ActionManager::enter(Entry& entry, uint16_t index, Node* node) {
+inline void ActionManager::enter(Entry& entry, const Slot& slot, uint16_t index, Node* node) {
     using Kind = ActionPlan::Kind;
-    const ActionPlan::Step& step = entry.steps[index];
+    const ActionPlan::Step& step = slot.steps[index];
     entry.step = index;
     entry.kind = step.kind;
     entry.duration = step.duration;
     entry.elapsed = 0;
+    float* v = entry.blend.v;
     switch (step.kind) {
     case Kind::MoveTo:
-        entry.fromX = node->getPositionX();
-        entry.fromY = node->getPositionY();
-        entry.toX = step.x;
-        entry.toY = step.y;
+        v[0] = node->getPositionX();
+        v[1] = node->getPositionY();
+        v[2] = step.x;
+        v[3] = step.y;
         break;
     case Kind::MoveBy: {
         Vec2 start = node->getPosition();
         Vec2 end = start + Vec2(step.x, step.y);
-        entry.fromX = start.x;
-        entry.fromY = start.y;
-        entry.toX = end.x;
-        entry.toY = end.y;
+        v[0] = start.x;
+        v[1] = start.y;
+        v[2] = end.x;
+        v[3] = end.y;
         break;
     }
     case Kind::ScaleTo:
-        entry.fromX = node->getScaleX();
-        entry.fromY = node->getScaleY();
-        entry.toX = step.x;
-        entry.toY = step.y;
+        v[0] = node->getScaleX();
+        v[1] = node->getScaleY();
+        v[2] = step.x;
+        v[3] = step.y;
         break;
     case Kind::FadeTo:
-        entry.fromColor.r = node->getOpacity();
-        entry.toColor.r = step.color.r;
+        entry.blend.c[0] = node->getOpacity();
+        entry.blend.c[3] = step.color.r;
         break;
-    case Kind::TintTo:
-        entry.fromColor = node->getColor();
-        entry.toColor = step.color;
+    case Kind::TintTo: {
+        const Color3B& from = node->getColor();
+        uint8_t* c = entry.blend.c;
+        c[0] = from.r;
+        c[1] = from.g;
+        c[2] = from.b;
+        c[3] = step.color.r;
+        c[4] = step.color.g;
+        c[5] = step.color.b;
         break;
+    }
     case Kind::RotateTo:
-        entry.fromX = node->getRotationSkewX();
-        entry.fromY = node->getRotationSkewY();
-        entry.toX = entry.toY = step.x;
+        v[0] = node->getRotationSkewX();
+        v[1] = node->getRotationSkewY();
+        v[2] = v[3] = step.x;
         break;
     case Kind::RotateBy:
-        entry.fromX = node->getRotationSkewX();
-        entry.fromY = node->getRotationSkewY();
-        entry.toX = entry.fromX + step.x;
-        entry.toY = entry.fromY + step.x;
+        v[0] = node->getRotationSkewX();
+        v[1] = node->getRotationSkewY();
+        v[2] = v[0] + step.x;
+        v[3] = v[1] + step.x;
         break;
     case Kind::Delay:
     case Kind::Instant:
@@ -289,27 +303,27 @@ void ActionManager::enter(Entry& entry, uint16_t index, Node* node) {
 
 inline void ActionManager::apply(const Entry& entry, Node* node, float t) {
     using Kind = ActionPlan::Kind;
+    const float* v = entry.blend.v;
+    const uint8_t* c = entry.blend.c;
     switch (entry.kind) {
     case Kind::MoveTo:
     case Kind::MoveBy:
-        node->setPosition(lerp(entry.fromX, entry.toX, t), lerp(entry.fromY, entry.toY, t));
+        node->setPosition(lerp(v[0], v[2], t), lerp(v[1], v[3], t));
         break;
     case Kind::ScaleTo:
-        node->setScaleX(lerp(entry.fromX, entry.toX, t));
-        node->setScaleY(lerp(entry.fromY, entry.toY, t));
+        node->setScaleX(lerp(v[0], v[2], t));
+        node->setScaleY(lerp(v[1], v[3], t));
         break;
     case Kind::FadeTo:
-        node->setOpacity(lerpByte(entry.fromColor.r, entry.toColor.r, t));
+        node->setOpacity(lerpByte(c[0], c[3], t));
         break;
     case Kind::TintTo:
-        node->setColor(Color3B(lerpByte(entry.fromColor.r, entry.toColor.r, t),
-                               lerpByte(entry.fromColor.g, entry.toColor.g, t),
-                               lerpByte(entry.fromColor.b, entry.toColor.b, t)));
+        node->setColor(Color3B(lerpByte(c[0], c[3], t), lerpByte(c[1], c[4], t), lerpByte(c[2], c[5], t)));
         break;
     case Kind::RotateTo:
     case Kind::RotateBy:
-        node->setRotationSkewX(lerp(entry.fromX, entry.toX, t));
-        node->setRotationSkewY(lerp(entry.fromY, entry.toY, t));
+        node->setRotationSkewX(lerp(v[0], v[2], t));
+        node->setRotationSkewY(lerp(v[1], v[3], t));
         break;
     case Kind::Delay:
     case Kind::Instant:
@@ -320,8 +334,8 @@ inline void ActionManager::apply(const Entry& entry, Node* node, float t) {
 // The steps of a sequence (repeated or not) as its objects run them: a step that takes time ends on the
 // first frame reaching its duration, exactly on its end value, and hands what is left of the frame to the
 // next one; a repeat-forever starts over, unless nothing is left or its body takes no time.
-inline bool ActionManager::stepPlain(Entry& entry, Node* node, double& remaining) {
-    while (entry.step < entry.count && entry.kind != ActionPlan::Kind::Instant) {
+inline bool ActionManager::stepPlain(Entry& entry, const Slot& slot, Node* node, double& remaining) {
+    while (entry.step < slot.count && entry.kind != ActionPlan::Kind::Instant) {
         entry.elapsed += remaining;
         if (entry.duration > 0.f && entry.elapsed + kTimeEpsilon < entry.duration) {
             apply(entry, node, static_cast<float>(entry.elapsed / entry.duration));
@@ -329,71 +343,71 @@ inline bool ActionManager::stepPlain(Entry& entry, Node* node, double& remaining
         }
         apply(entry, node, 1.f);
         remaining = std::max(0.0, entry.elapsed - entry.duration);
-        if (entry.step + 1u < entry.count) {
-            enter(entry, static_cast<uint16_t>(entry.step + 1u), node);
+        if (entry.step + 1u < slot.count) {
+            enter(entry, slot, static_cast<uint16_t>(entry.step + 1u), node);
             continue;
         }
-        if (!entry.forever) {
-            entry.step = entry.count;
+        if (!slot.forever) {
+            entry.step = slot.count;
             return false;
         }
-        enter(entry, 0, node);
-        if (entry.zeroLength || remaining <= 0) {
+        enter(entry, slot, 0, node);
+        if (slot.zeroLength || remaining <= 0) {
             return true;
         }
     }
     return false;
 }
 
-bool ActionManager::advance(Entry& entry, Node* node, double remaining, bool& retained) {
+bool ActionManager::advance(Entry& entry, const Slot& slot, Node* node, double remaining, bool& retained) {
     while (true) {
-        if (stepPlain(entry, node, remaining)) {
+        if (stepPlain(entry, slot, node, remaining)) {
             return false;
         }
-        if (entry.step < entry.count) {
+        if (entry.step < slot.count) {
             // An instant: callbacks, show and hide run as themselves and the time goes on whole.
             if (!retained) {
                 retained = true;
-                entry.action->retain(); // the callback may stop it; its steps run out the frame
+                slot.action->retain(); // the callback may stop it; its steps run out the frame
             }
-            FiniteTimeAction* instant = entry.steps[entry.step].action;
+            FiniteTimeAction* instant = slot.steps[entry.step].action;
             instant->startWithTarget(node);
             instant->step(remaining);
             instant->stop();
-            if (entry.step + 1u < entry.count) {
-                enter(entry, static_cast<uint16_t>(entry.step + 1u), node);
+            if (entry.step + 1u < slot.count) {
+                enter(entry, slot, static_cast<uint16_t>(entry.step + 1u), node);
                 continue;
             }
-            entry.step = entry.count;
+            entry.step = slot.count;
         }
         // Past the last step.
-        if (!entry.forever) {
+        if (!slot.forever) {
             return true;
         }
-        if (entry.count > 0) {
-            enter(entry, 0, node);
-        }
-        if (entry.zeroLength || remaining <= 0) {
+        enter(entry, slot, 0, node);
+        if (slot.zeroLength || remaining <= 0) {
             return false;
         }
     }
 }
 
 void ActionManager::stepEntry(uint32_t target, uint32_t index, double remaining) {
-    auto holds = [this, target, index](const Action* a) {
-        const Target& owner = targets_[target];
-        return index < owner.count && entries_[owner.begin + index].action == a;
-    };
-    Entry& slot = entries_[targets_[target].begin + index];
+    const uint32_t at = targets_[target].begin + index;
+    // Copies: a callback may move the arrays.
+    const Slot slot = slots_[at];
     Action* action = slot.action;
+    auto holds = [this, target, index, action] {
+        const Target& owner = targets_[target];
+        return index < owner.count && slots_[owner.begin + index].action == action;
+    };
     std::vector<Action*> released;
-    if (slot.steps) {
-        // Stepped on a copy: a callback may move the arrays, or stop this action, whose steps then still
-        // run out the frame as a stepped object's would.
-        Entry entry = slot;
+    if (entries_[at].lane == Lane::Plain) {
+        // A callback may stop this action, whose steps then still run out the frame as its objects'
+        // would; the entry keeps them only while the action is still there.
+        Entry entry = entries_[at];
         bool retained = false;
-        const bool finished = advance(entry, targets_[target].node, remaining, retained);
-        if (holds(action)) {
+        const bool finished = advance(entry, slot, targets_[target].node, remaining, retained);
+        if (holds()) {
             if (finished) {
                 action->done_ = true;
                 action->stop();
@@ -412,7 +426,7 @@ void ActionManager::stepEntry(uint32_t target, uint32_t index, double remaining)
     }
     action->retain(); // a step inside may stop this very action
     action->step(remaining);
-    if (action->isDone() && holds(action)) {
+    if (action->isDone() && holds()) {
         action->stop();
         detach(target, index, released);
     }
@@ -426,7 +440,7 @@ void ActionManager::update(float dt) {
     // Targets added during this pass start next frame; so do actions added to a target already passed.
     const std::size_t targetCount = targets_.size();
     for (std::size_t t = 0; t < targetCount; ++t) {
-        // The arrays stream in; the nodes and the plans' next steps are elsewhere: ask for them early.
+        // The arrays stream in; the nodes are elsewhere: ask for them early.
         if (t + kNodesAhead < targetCount) {
             fetchAhead(targets_[t + kNodesAhead].node);
         }
@@ -438,19 +452,22 @@ void ActionManager::update(float dt) {
         const uint32_t count = owner->count;
         for (uint32_t i = 0; i < count; ++i) {
             const std::size_t at = owner->begin + i;
-            if (at + kStepsAhead < entries_.size()) {
-                const Entry& ahead = entries_[at + kStepsAhead];
-                if (ahead.steps && ahead.elapsed + 2 * step >= ahead.duration) {
-                    __builtin_prefetch(ahead.step + 1u < ahead.count ? ahead.steps + ahead.step + 1
-                                                                     : ahead.steps);
-                }
-            }
             Entry& entry = entries_[at];
-            if (!entry.action) {
-                continue;
-            }
             double remaining = step;
-            if (entry.steps && stepPlain(entry, node, remaining)) {
+            if (entry.lane == Lane::Plain) {
+                // The usual frame: part way through a step that takes time.
+                if (entry.kind != ActionPlan::Kind::Instant) {
+                    const double elapsed = entry.elapsed + step;
+                    if (entry.duration > 0.f && elapsed + kTimeEpsilon < entry.duration) {
+                        entry.elapsed = elapsed;
+                        apply(entry, node, static_cast<float>(elapsed / entry.duration));
+                        continue;
+                    }
+                }
+                if (stepPlain(entry, slots_[at], node, remaining)) {
+                    continue;
+                }
+            } else if (entry.lane == Lane::Gone) {
                 continue;
             }
             // The rest may run game code, which may add targets and entries or pause this one.
@@ -475,10 +492,17 @@ void ActionManager::compact() {
     for (uint32_t t : dirty) {
         Target& owner = targets_[t];
         owner.dirty = false;
-        const auto begin = entries_.begin() + owner.begin;
-        const auto end = std::remove_if(begin, begin + owner.count, [](const Entry& e) { return !e.action; });
-        owner.count = static_cast<uint32_t>(end - begin);
-        if (owner.count == 0) {
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < owner.count; ++i) {
+            const uint32_t from = owner.begin + i;
+            if (slots_[from].action) {
+                entries_[owner.begin + kept] = entries_[from];
+                slots_[owner.begin + kept] = slots_[from];
+                ++kept;
+            }
+        }
+        owner.count = kept;
+        if (kept == 0) {
             index_.erase(owner.node);
             emptied.push_back(owner.node);
             owner.node = nullptr;
@@ -497,19 +521,24 @@ void ActionManager::compact() {
     }
     if (unused_ * 2 > entries_.size()) {
         // Lay the entries out again in the order they are stepped, each target's tight.
-        std::vector<Entry> packed;
-        packed.reserve(entries_.size() - unused_);
+        std::vector<Entry> entries;
+        std::vector<Slot> slots;
+        entries.reserve(entries_.size() - unused_);
+        slots.reserve(entries_.size() - unused_);
         for (Target& owner : targets_) {
             if (!owner.node) {
                 continue;
             }
-            const auto begin = static_cast<uint32_t>(packed.size());
-            packed.insert(packed.end(), entries_.begin() + owner.begin,
-                          entries_.begin() + owner.begin + owner.count);
+            const auto begin = static_cast<uint32_t>(entries.size());
+            entries.insert(entries.end(), entries_.begin() + owner.begin,
+                           entries_.begin() + owner.begin + owner.count);
+            slots.insert(slots.end(), slots_.begin() + owner.begin,
+                         slots_.begin() + owner.begin + owner.count);
             owner.begin = begin;
             owner.capacity = owner.count;
         }
-        entries_.swap(packed);
+        entries_.swap(entries);
+        slots_.swap(slots);
         unused_ = 0;
     }
     for (Node* node : emptied) {

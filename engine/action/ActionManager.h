@@ -7,7 +7,6 @@
 #pragma once
 
 #include "action/ActionPlan.h"
-#include "base/Color.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,22 +42,33 @@ public:
     void update(float dt);
 
 private:
-    // One running action.
+    enum class Lane : uint8_t {
+        Plain,  // a planned action, stepped from its entry
+        Object, // stepped through action->step()
+        Gone,   // removed while updating, squeezed out after
+    };
+
+    // What the frame step reads and writes of a running action, 32 bytes: for a planned one the step it
+    // is in, the time spent in it and the values it blends between.
     struct Entry {
-        Action* action = nullptr; // nullptr: removed while updating, squeezed out after
-        // A planned action's steps (kept by its plan, which the action keeps); nullptr: stepped through
-        // action->step().
-        const ActionPlan::Step* steps = nullptr;
-        // A planned action's state: the step it is in, the time spent in it and the values it blends.
         double elapsed = 0;
         float duration = 0.f;
         uint16_t step = 0;
-        uint16_t count = 0; // of steps
+        Lane lane = Lane::Gone;
         ActionPlan::Kind kind = ActionPlan::Kind::Delay;
+        union Blend {
+            float v[4] = {}; // from x, from y, to x, to y
+            uint8_t c[6];    // colours: from r, g, b, to r, g, b (fades use the r's)
+        } blend;
+    };
+
+    // The rest of it, beside it in slots_ (the same index): needed when a step ends.
+    struct Slot {
+        Action* action = nullptr;
+        const ActionPlan::Step* steps = nullptr; // the plan's, kept by the action; nullptr: no plan
+        uint16_t count = 0;                      // of steps
         bool forever = false;
         bool zeroLength = false;
-        float fromX = 0.f, fromY = 0.f, toX = 0.f, toY = 0.f;
-        Color3B fromColor, toColor; // fades use r
     };
 
     // A node with running actions: its entries are entries_[begin, begin + count).
@@ -84,15 +94,16 @@ private:
     void stepEntry(uint32_t target, uint32_t index, double remaining);
     // Steps a planned entry by `remaining` seconds as far as no game code is due. True when its frame is
     // done; false with the time still to go in `remaining` when an instant step or the end is reached.
-    static bool stepPlain(Entry& entry, Node* node, double& remaining);
+    static bool stepPlain(Entry& entry, const Slot& slot, Node* node, double& remaining);
     // Runs a planned entry's steps for `remaining` seconds; true once a plan that does not repeat ends.
     // Before the first callback it takes a reference to the entry's action, and says so in `retained`.
-    static bool advance(Entry& entry, Node* node, double remaining, bool& retained);
+    static bool advance(Entry& entry, const Slot& slot, Node* node, double remaining, bool& retained);
     // Makes step `index` of the entry's plan the running one.
-    static void enter(Entry& entry, uint16_t index, Node* node);
+    static void enter(Entry& entry, const Slot& slot, uint16_t index, Node* node);
     static void apply(const Entry& entry, Node* node, float t);
 
     std::vector<Entry> entries_;
+    std::vector<Slot> slots_; // entries_[i] and slots_[i] are one running action
     std::vector<Target> targets_;
     std::unordered_map<const Node*, uint32_t> index_; // a node's place in targets_
     std::size_t gaps_ = 0;                            // targets_ whose node has gone

@@ -217,15 +217,6 @@ void Node::setVisible(bool visible) {
 
 // --- opacity and colour ----------------------------------------------------------------------------------
 
-void Node::setOpacity(uint8_t opacity) {
-    opacity_ = opacity;
-    uint8_t parentOpacity = 255;
-    if (parent_ && parent_->cascadeOpacity_) {
-        parentOpacity = parent_->displayedOpacity_;
-    }
-    updateDisplayedOpacity(parentOpacity);
-}
-
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
     displayedOpacity_ = static_cast<uint8_t>(opacity_ * parentOpacity / 255);
     uint8_t passed = cascadeOpacity_ ? displayedOpacity_ : 255;

@@ -126,7 +126,10 @@ public:
     bool isVisible() const { return visible_; }
 
     // --- opacity and colour ----------------------------------------------------------------------------
-    void setOpacity(uint8_t opacity);
+    void setOpacity(uint8_t opacity) {
+        opacity_ = opacity;
+        updateDisplayedOpacity(parent_ && parent_->cascadeOpacity_ ? parent_->displayedOpacity_ : 255);
+    }
     uint8_t getOpacity() const { return opacity_; }
     uint8_t getDisplayedOpacity() const { return displayedOpacity_; }
     // Whether this node passes its displayed opacity on to its children.
