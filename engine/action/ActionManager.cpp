@@ -16,16 +16,6 @@ ActionManager::~ActionManager() {
     removeAllActions();
 }
 
-ActionManager::Target* ActionManager::find(const Node* node) {
-    auto it = index_.find(node);
-    return it == index_.end() ? nullptr : &targets_[it->second];
-}
-
-const ActionManager::Target* ActionManager::find(const Node* node) const {
-    auto it = index_.find(node);
-    return it == index_.end() ? nullptr : &targets_[it->second];
-}
-
 void ActionManager::releaseAll(std::vector<Action*>& released) {
     // After the bookkeeping: a last reference may take a node with it, whose destructor calls back in.
     for (Action* action : released) {
@@ -38,34 +28,55 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) {
         return;
     }
+    std::size_t at = 0;
     auto it = index_.find(target);
-    uint32_t t = 0;
     if (it == index_.end()) {
-        t = static_cast<uint32_t>(targets_.size());
+        // A newcomer goes after every target there is (and is not stepped in a pass under way).
         Target fresh;
         fresh.node = target;
         fresh.begin = static_cast<uint32_t>(entries_.size());
-        fresh.capacity = 1;
         fresh.paused = paused;
+        index_.emplace(target, static_cast<uint32_t>(targets_.size()));
+        targets_.push_back(fresh);
+        target->retain();
+        at = entries_.size();
         entries_.emplace_back();
         slots_.emplace_back();
-        targets_.push_back(fresh);
-        index_.emplace(target, t);
-        target->retain();
     } else {
-        t = it->second;
+        // After the target's other actions, which moves the targets after it along by one.
+        const uint32_t t = it->second;
+        at = targets_[t].begin + targets_[t].count;
+        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), Entry{});
+        slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(at), Slot{});
+        for (std::size_t u = t + 1; u < targets_.size(); ++u) {
+            ++targets_[u].begin;
+        }
+        if (updating_) {
+            if (at <= cursor_) {
+                ++cursor_;
+            }
+            if (at <= end_) {
+                ++end_;
+            }
+        }
     }
+    const uint32_t t = index_[target];
     Target& owner = targets_[t];
-    if (owner.count == owner.capacity) {
-        grow(owner);
-    }
-    const uint32_t at = owner.begin + owner.count;
     ++owner.count;
-    action->retain();
-    entries_[at] = Entry{};
-    entries_[at].lane = Lane::Object;
-    slots_[at] = Slot{};
+    ++owner.live;
+
+    Entry& entry = entries_[at];
+    entry.node = target;
+    entry.state = kObject;
+    if (owner.paused) {
+        entry.state |= kPaused;
+    }
+    if (updating_ && target == stepping_) {
+        entry.state |= kHeld; // its target's turn this frame is under way
+        ++held_;
+    }
     slots_[at].action = action;
+    action->retain();
     action->startWithTarget(target);
 
     const ActionPlan* plan = action->getPlan();
@@ -75,39 +86,30 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         slot.count = static_cast<uint16_t>(plan->steps().size());
         slot.forever = plan->forever();
         slot.zeroLength = plan->zeroLength();
-        entries_[at].lane = Lane::Plain;
-        enter(entries_[at], slot, 0, target);
+        Entry& planned = entries_[at];
+        planned.state = static_cast<uint8_t>((planned.state & ~kKind) | kPlain);
+        enter(planned, slot, 0);
     }
 }
 
-void ActionManager::grow(Target& target) {
-    const uint32_t capacity = std::max(2u, target.capacity * 2);
-    if (target.begin + target.capacity == entries_.size()) {
-        entries_.resize(target.begin + capacity); // the last range grows where it is
-        slots_.resize(target.begin + capacity);
-    } else {
-        const auto begin = static_cast<uint32_t>(entries_.size());
-        entries_.resize(begin + capacity);
-        slots_.resize(begin + capacity);
-        std::copy_n(entries_.begin() + target.begin, target.count, entries_.begin() + begin);
-        std::copy_n(slots_.begin() + target.begin, target.count, slots_.begin() + begin);
-        unused_ += target.capacity;
-        target.begin = begin;
+void ActionManager::detach(uint32_t t, std::size_t at, std::vector<Action*>& released) {
+    Slot& slot = slots_[at];
+    if (!slot.action) {
+        return;
     }
-    target.capacity = capacity;
+    released.push_back(slot.action);
+    slot = Slot{};
+    entries_[at].state = static_cast<uint8_t>(entries_[at].state & ~kKind);
+    ++removed_;
+    if (--targets_[t].live == 0) {
+        emptied_.push_back(t);
+    }
 }
 
-void ActionManager::detach(uint32_t target, uint32_t index, std::vector<Action*>& released) {
-    Target& owner = targets_[target];
-    const uint32_t at = owner.begin + index;
-    if (slots_[at].action) {
-        released.push_back(slots_[at].action);
-    }
-    entries_[at].lane = Lane::Gone;
-    slots_[at] = Slot{};
-    if (!owner.dirty) {
-        owner.dirty = true;
-        dirty_.push_back(target);
+void ActionManager::detachAll(uint32_t t, std::vector<Action*>& released) {
+    const Target& owner = targets_[t];
+    for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
+        detach(t, at, released);
     }
 }
 
@@ -121,9 +123,9 @@ void ActionManager::removeAction(Action* action) {
     }
     std::vector<Action*> released;
     const Target& owner = targets_[it->second];
-    for (uint32_t i = 0; i < owner.count; ++i) {
-        if (slots_[owner.begin + i].action == action) {
-            detach(it->second, i, released);
+    for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
+        if (slots_[at].action == action) {
+            detach(it->second, at, released);
             break;
         }
     }
@@ -138,10 +140,10 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
     }
     std::vector<Action*> released;
     const Target& owner = targets_[it->second];
-    for (uint32_t i = 0; i < owner.count; ++i) {
-        Action* a = slots_[owner.begin + i].action;
+    for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
+        Action* a = slots_[at].action;
         if (a && a->getTag() == tag) {
-            detach(it->second, i, released);
+            detach(it->second, at, released);
             break;
         }
     }
@@ -155,10 +157,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
         return;
     }
     std::vector<Action*> released;
-    const uint32_t t = it->second;
-    for (uint32_t i = 0; i < targets_[t].count; ++i) {
-        detach(t, i, released);
-    }
+    detachAll(it->second, released);
     compact();
     releaseAll(released);
 }
@@ -166,11 +165,8 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
 void ActionManager::removeAllActions() {
     std::vector<Action*> released;
     for (uint32_t t = 0; t < targets_.size(); ++t) {
-        if (!targets_[t].node) {
-            continue;
-        }
-        for (uint32_t i = 0; i < targets_[t].count; ++i) {
-            detach(t, i, released);
+        if (targets_[t].node) {
+            detachAll(t, released);
         }
     }
     compact();
@@ -178,12 +174,13 @@ void ActionManager::removeAllActions() {
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
-    const Target* owner = find(target);
-    if (!owner) {
+    auto it = index_.find(target);
+    if (it == index_.end()) {
         return nullptr;
     }
-    for (uint32_t i = 0; i < owner->count; ++i) {
-        Action* a = slots_[owner->begin + i].action;
+    const Target& owner = targets_[it->second];
+    for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
+        Action* a = slots_[at].action;
         if (a && a->getTag() == tag) {
             return a;
         }
@@ -192,40 +189,39 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 }
 
 std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
-    const Target* owner = find(target);
-    if (!owner) {
-        return 0;
-    }
-    std::size_t n = 0;
-    for (uint32_t i = 0; i < owner->count; ++i) {
-        n += slots_[owner->begin + i].action != nullptr;
-    }
-    return n;
+    auto it = index_.find(target);
+    return it == index_.end() ? 0 : targets_[it->second].live;
 }
 
 std::size_t ActionManager::getNumberOfRunningActions() const {
     std::size_t n = 0;
     for (const Target& owner : targets_) {
-        if (!owner.node) {
-            continue;
-        }
-        for (uint32_t i = 0; i < owner.count; ++i) {
-            n += slots_[owner.begin + i].action != nullptr;
+        if (owner.node) {
+            n += owner.live;
         }
     }
     return n;
 }
 
-void ActionManager::pauseTarget(Node* target) {
-    if (Target* owner = find(target)) {
-        owner->paused = true;
+void ActionManager::setPaused(Node* target, bool paused) {
+    auto it = index_.find(target);
+    if (it == index_.end()) {
+        return;
+    }
+    Target& owner = targets_[it->second];
+    owner.paused = paused;
+    for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
+        uint8_t& state = entries_[at].state;
+        state = static_cast<uint8_t>(paused ? state | kPaused : state & ~kPaused);
     }
 }
 
+void ActionManager::pauseTarget(Node* target) {
+    setPaused(target, true);
+}
+
 void ActionManager::resumeTarget(Node* target) {
-    if (Target* owner = find(target)) {
-        owner->paused = false;
-    }
+    setPaused(target, false);
 }
 
 // --- the frame step -----------------------------------------------------------------------------------
@@ -233,13 +229,10 @@ void ActionManager::resumeTarget(Node* target) {
 namespace {
 // How far ahead of the loop the nodes are fetched.
 constexpr std::size_t kNodesAhead = 8;
-
-void fetchAhead(const Node* node) {
-    __builtin_prefetch(node, 1); // what a frame step touches sits in the node's first cache line
-}
 } // namespace
 
-inline void ActionManager::enter(Entry& entry, const Slot& slot, uint16_t index, Node* node) {
+inline void ActionManager::enter(Entry& entry, const Slot& slot, uint16_t index) {
+    const Node* node = entry.node;
     using Kind = ActionPlan::Kind;
     const ActionPlan::Step& step = slot.steps[index];
     entry.step = index;
@@ -301,7 +294,8 @@ inline void ActionManager::enter(Entry& entry, const Slot& slot, uint16_t index,
     }
 }
 
-inline void ActionManager::apply(const Entry& entry, Node* node, float t) {
+inline void ActionManager::apply(const Entry& entry, float t) {
+    Node* node = entry.node;
     using Kind = ActionPlan::Kind;
     const float* v = entry.blend.v;
     const uint8_t* c = entry.blend.c;
@@ -334,24 +328,24 @@ inline void ActionManager::apply(const Entry& entry, Node* node, float t) {
 // The steps of a sequence (repeated or not) as its objects run them: a step that takes time ends on the
 // first frame reaching its duration, exactly on its end value, and hands what is left of the frame to the
 // next one; a repeat-forever starts over, unless nothing is left or its body takes no time.
-inline bool ActionManager::stepPlain(Entry& entry, const Slot& slot, Node* node, double& remaining) {
+inline bool ActionManager::stepPlain(Entry& entry, const Slot& slot, double& remaining) {
     while (entry.step < slot.count && entry.kind != ActionPlan::Kind::Instant) {
         entry.elapsed += remaining;
         if (entry.duration > 0.f && entry.elapsed + kTimeEpsilon < entry.duration) {
-            apply(entry, node, static_cast<float>(entry.elapsed / entry.duration));
+            apply(entry, static_cast<float>(entry.elapsed / entry.duration));
             return true;
         }
-        apply(entry, node, 1.f);
+        apply(entry, 1.f);
         remaining = std::max(0.0, entry.elapsed - entry.duration);
         if (entry.step + 1u < slot.count) {
-            enter(entry, slot, static_cast<uint16_t>(entry.step + 1u), node);
+            enter(entry, slot, static_cast<uint16_t>(entry.step + 1u));
             continue;
         }
         if (!slot.forever) {
             entry.step = slot.count;
             return false;
         }
-        enter(entry, slot, 0, node);
+        enter(entry, slot, 0);
         if (slot.zeroLength || remaining <= 0) {
             return true;
         }
@@ -359,9 +353,9 @@ inline bool ActionManager::stepPlain(Entry& entry, const Slot& slot, Node* node,
     return false;
 }
 
-bool ActionManager::advance(Entry& entry, const Slot& slot, Node* node, double remaining, bool& retained) {
+bool ActionManager::advance(Entry& entry, const Slot& slot, double remaining, bool& retained) {
     while (true) {
-        if (stepPlain(entry, slot, node, remaining)) {
+        if (stepPlain(entry, slot, remaining)) {
             return false;
         }
         if (entry.step < slot.count) {
@@ -371,11 +365,11 @@ bool ActionManager::advance(Entry& entry, const Slot& slot, Node* node, double r
                 slot.action->retain(); // the callback may stop it; its steps run out the frame
             }
             FiniteTimeAction* instant = slot.steps[entry.step].action;
-            instant->startWithTarget(node);
+            instant->startWithTarget(entry.node);
             instant->step(remaining);
             instant->stop();
             if (entry.step + 1u < slot.count) {
-                enter(entry, slot, static_cast<uint16_t>(entry.step + 1u), node);
+                enter(entry, slot, static_cast<uint16_t>(entry.step + 1u));
                 continue;
             }
             entry.step = slot.count;
@@ -384,40 +378,41 @@ bool ActionManager::advance(Entry& entry, const Slot& slot, Node* node, double r
         if (!slot.forever) {
             return true;
         }
-        enter(entry, slot, 0, node);
+        enter(entry, slot, 0);
         if (slot.zeroLength || remaining <= 0) {
             return false;
         }
     }
 }
 
-void ActionManager::stepEntry(uint32_t target, uint32_t index, double remaining) {
-    const uint32_t at = targets_[target].begin + index;
-    // Copies: a callback may move the arrays.
+void ActionManager::stepEntry(std::size_t at, double remaining) {
+    // Copies: game code may move the arrays (cursor_ follows this entry) or stop this action.
     const Slot slot = slots_[at];
     Action* action = slot.action;
-    auto holds = [this, target, index, action] {
-        const Target& owner = targets_[target];
-        return index < owner.count && slots_[owner.begin + index].action == action;
-    };
+    Node* node = entries_[at].node;
+    stepping_ = node;
+    auto holds = [this, action] { return slots_[cursor_].action == action; };
+    auto owner = [this, node] { return index_.find(node)->second; }; // while it holds, the node is there
     std::vector<Action*> released;
-    if (entries_[at].lane == Lane::Plain) {
-        // A callback may stop this action, whose steps then still run out the frame as its objects'
-        // would; the entry keeps them only while the action is still there.
+    if ((entries_[at].state & kKind) == kPlain) {
+        // A stopped action's steps still run out the frame, as its objects' would; the entry keeps them
+        // only while the action is still there.
         Entry entry = entries_[at];
         bool retained = false;
-        const bool finished = advance(entry, slot, targets_[target].node, remaining, retained);
+        const bool finished = advance(entry, slot, remaining, retained);
         if (holds()) {
             if (finished) {
                 action->done_ = true;
                 action->stop();
-                detach(target, index, released);
+                detach(owner(), cursor_, released);
             } else {
-                entries_[targets_[target].begin + index] = entry;
+                entry.state = entries_[cursor_].state; // paused meanwhile, say
+                entries_[cursor_] = entry;
             }
         } else if (finished) {
             action->done_ = true;
         }
+        stepping_ = nullptr;
         releaseAll(released);
         if (retained) {
             action->release();
@@ -428,8 +423,9 @@ void ActionManager::stepEntry(uint32_t target, uint32_t index, double remaining)
     action->step(remaining);
     if (action->isDone() && holds()) {
         action->stop();
-        detach(target, index, released);
+        detach(owner(), cursor_, released);
     }
+    stepping_ = nullptr;
     releaseAll(released);
     action->release();
 }
@@ -437,111 +433,89 @@ void ActionManager::stepEntry(uint32_t target, uint32_t index, double remaining)
 void ActionManager::update(float dt) {
     updating_ = true;
     const double step = dt;
-    // Targets added during this pass start next frame; so do actions added to a target already passed.
-    const std::size_t targetCount = targets_.size();
-    for (std::size_t t = 0; t < targetCount; ++t) {
-        // The arrays stream in; the nodes are elsewhere: ask for them early.
-        if (t + kNodesAhead < targetCount) {
-            fetchAhead(targets_[t + kNodesAhead].node);
+    // Targets added during this pass start next frame; so do actions added to a target already reached.
+    end_ = entries_.size();
+    for (cursor_ = 0; cursor_ < end_; ++cursor_) {
+        // The entries stream in; the nodes are elsewhere: ask for them early.
+        if (cursor_ + kNodesAhead < end_) {
+            __builtin_prefetch(entries_[cursor_ + kNodesAhead].node, 1);
         }
-        const Target* owner = &targets_[t];
-        if (!owner->node || owner->paused) {
-            continue;
-        }
-        Node* node = owner->node;
-        const uint32_t count = owner->count;
-        for (uint32_t i = 0; i < count; ++i) {
-            const std::size_t at = owner->begin + i;
-            Entry& entry = entries_[at];
-            double remaining = step;
-            if (entry.lane == Lane::Plain) {
-                // The usual frame: part way through a step that takes time.
-                if (entry.kind != ActionPlan::Kind::Instant) {
-                    const double elapsed = entry.elapsed + step;
-                    if (entry.duration > 0.f && elapsed + kTimeEpsilon < entry.duration) {
-                        entry.elapsed = elapsed;
-                        apply(entry, node, static_cast<float>(elapsed / entry.duration));
-                        continue;
-                    }
-                }
-                if (stepPlain(entry, slots_[at], node, remaining)) {
+        Entry& entry = entries_[cursor_];
+        double remaining = step;
+        if (entry.state == kPlain) {
+            // The usual frame: part way through a step that takes time.
+            if (entry.kind != ActionPlan::Kind::Instant) {
+                const double elapsed = entry.elapsed + step;
+                if (entry.duration > 0.f && elapsed + kTimeEpsilon < entry.duration) {
+                    entry.elapsed = elapsed;
+                    apply(entry, static_cast<float>(elapsed / entry.duration));
                     continue;
                 }
-            } else if (entry.lane == Lane::Gone) {
+            }
+            if (stepPlain(entry, slots_[cursor_], remaining)) {
                 continue;
             }
-            // The rest may run game code, which may add targets and entries or pause this one.
-            stepEntry(static_cast<uint32_t>(t), i, remaining);
-            owner = &targets_[t];
-            if (owner->paused) {
-                break;
-            }
+        } else if (entry.state != kObject) {
+            continue; // removed, paused or held
         }
+        stepEntry(cursor_, remaining); // may run game code
     }
     updating_ = false;
+    if (held_ > 0) {
+        for (Entry& entry : entries_) {
+            entry.state = static_cast<uint8_t>(entry.state & ~kHeld);
+        }
+        held_ = 0;
+    }
     compact();
 }
 
 void ActionManager::compact() {
-    if (updating_ || dirty_.empty()) {
+    if (updating_) {
         return;
     }
-    std::vector<uint32_t> dirty;
-    dirty.swap(dirty_);
-    std::vector<Node*> emptied;
-    for (uint32_t t : dirty) {
-        Target& owner = targets_[t];
-        owner.dirty = false;
-        uint32_t kept = 0;
-        for (uint32_t i = 0; i < owner.count; ++i) {
-            const uint32_t from = owner.begin + i;
-            if (slots_[from].action) {
-                entries_[owner.begin + kept] = entries_[from];
-                slots_[owner.begin + kept] = slots_[from];
-                ++kept;
+    std::vector<Node*> gone;
+    if (!emptied_.empty()) {
+        std::vector<uint32_t> emptied;
+        emptied.swap(emptied_);
+        for (uint32_t t : emptied) {
+            Target& owner = targets_[t];
+            if (owner.node && owner.live == 0) { // or running again since
+                index_.erase(owner.node);
+                gone.push_back(owner.node);
+                owner.node = nullptr;
             }
         }
-        owner.count = kept;
-        if (kept == 0) {
-            index_.erase(owner.node);
-            emptied.push_back(owner.node);
-            owner.node = nullptr;
-            unused_ += owner.capacity;
-            ++gaps_;
-        }
     }
-    if (gaps_ * 2 > targets_.size()) {
-        targets_.erase(
-            std::remove_if(targets_.begin(), targets_.end(), [](const Target& t) { return !t.node; }),
-            targets_.end());
-        for (uint32_t t = 0; t < targets_.size(); ++t) {
-            index_[targets_[t].node] = t;
-        }
-        gaps_ = 0;
-    }
-    if (unused_ * 2 > entries_.size()) {
-        // Lay the entries out again in the order they are stepped, each target's tight.
-        std::vector<Entry> entries;
-        std::vector<Slot> slots;
-        entries.reserve(entries_.size() - unused_);
-        slots.reserve(entries_.size() - unused_);
+    if (removed_ * 2 > entries_.size()) {
+        // Squeeze out the removed entries and the targets gone, keeping the order.
+        std::size_t to = 0;
+        std::size_t kept = 0;
         for (Target& owner : targets_) {
             if (!owner.node) {
                 continue;
             }
-            const auto begin = static_cast<uint32_t>(entries.size());
-            entries.insert(entries.end(), entries_.begin() + owner.begin,
-                           entries_.begin() + owner.begin + owner.count);
-            slots.insert(slots.end(), slots_.begin() + owner.begin,
-                         slots_.begin() + owner.begin + owner.count);
-            owner.begin = begin;
-            owner.capacity = owner.count;
+            const std::size_t begin = to;
+            for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
+                if (slots_[at].action) {
+                    entries_[to] = entries_[at];
+                    slots_[to] = slots_[at];
+                    ++to;
+                }
+            }
+            owner.begin = static_cast<uint32_t>(begin);
+            owner.count = static_cast<uint32_t>(to - begin);
+            targets_[kept++] = owner;
         }
-        entries_.swap(entries);
-        slots_.swap(slots);
-        unused_ = 0;
+        entries_.resize(to);
+        slots_.resize(to);
+        targets_.resize(kept);
+        for (uint32_t t = 0; t < targets_.size(); ++t) {
+            index_[targets_[t].node] = t;
+        }
+        removed_ = 0;
     }
-    for (Node* node : emptied) {
+    for (Node* node : gone) {
         node->release(); // may delete the node, whose destructor calls back in: its target is gone
     }
 }
