@@ -28,30 +28,54 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) {
         return;
     }
-    std::size_t at = 0;
+    std::size_t at = entries_.size();
+    bool inRange = true;
+    uint32_t t = 0;
     auto it = index_.find(target);
     if (it == index_.end()) {
         // A newcomer goes after every target there is (and is not stepped in a pass under way).
+        t = static_cast<uint32_t>(targets_.size());
         Target fresh;
         fresh.node = target;
-        fresh.begin = static_cast<uint32_t>(entries_.size());
+        fresh.begin = static_cast<uint32_t>(at);
         fresh.paused = paused;
-        index_.emplace(target, static_cast<uint32_t>(targets_.size()));
+        index_.emplace(target, t);
         targets_.push_back(fresh);
         target->retain();
-        at = entries_.size();
         entries_.emplace_back();
         slots_.emplace_back();
     } else {
-        // After the target's other actions, which moves the targets after it along by one.
-        const uint32_t t = it->second;
-        at = targets_[t].begin + targets_[t].count;
-        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), Entry{});
-        slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(at), Slot{});
-        for (std::size_t u = t + 1; u < targets_.size(); ++u) {
-            ++targets_[u].begin;
-        }
-        if (updating_) {
+        t = it->second;
+        Target& owner = targets_[t];
+        if (owner.firstStray == kNone && owner.begin + owner.count == entries_.size()) {
+            entries_.emplace_back(); // the last range grows where it is
+            slots_.emplace_back();
+            if (updating_ && at <= end_) {
+                ++end_; // in a pass: stepped when reached, as a later target's action is
+            }
+        } else if (!updating_) {
+            // Waits at the end until the next pass puts it after the target's other actions: many run
+            // between two frames cost one move.
+            entries_.emplace_back();
+            slots_.emplace_back();
+            inRange = false;
+            const auto stray = static_cast<uint32_t>(strays_.size());
+            strays_.push_back({static_cast<uint32_t>(at), kNone});
+            if (owner.lastStray == kNone) {
+                owner.firstStray = stray;
+            } else {
+                strays_[owner.lastStray].next = stray;
+            }
+            owner.lastStray = stray;
+        } else {
+            // Run from a callback: goes after the target's other actions at once, moving the entries
+            // after them along by one.
+            at = owner.begin + owner.count;
+            entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), Entry{});
+            slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(at), Slot{});
+            for (std::size_t u = t + 1; u < targets_.size(); ++u) {
+                ++targets_[u].begin;
+            }
             if (at <= cursor_) {
                 ++cursor_;
             }
@@ -60,9 +84,10 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
             }
         }
     }
-    const uint32_t t = index_[target];
     Target& owner = targets_[t];
-    ++owner.count;
+    if (inRange) {
+        ++owner.count;
+    }
     ++owner.live;
 
     Entry& entry = entries_[at];
@@ -92,6 +117,20 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     }
 }
 
+template <class F> void ActionManager::forEachEntry(uint32_t t, F f) const {
+    const Target& owner = targets_[t];
+    for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
+        if (f(at)) {
+            return;
+        }
+    }
+    for (uint32_t s = owner.firstStray; s != kNone; s = strays_[s].next) {
+        if (f(strays_[s].at)) {
+            return;
+        }
+    }
+}
+
 void ActionManager::detach(uint32_t t, std::size_t at, std::vector<Action*>& released) {
     Slot& slot = slots_[at];
     if (!slot.action) {
@@ -107,10 +146,10 @@ void ActionManager::detach(uint32_t t, std::size_t at, std::vector<Action*>& rel
 }
 
 void ActionManager::detachAll(uint32_t t, std::vector<Action*>& released) {
-    const Target& owner = targets_[t];
-    for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
+    forEachEntry(t, [&](std::size_t at) {
         detach(t, at, released);
-    }
+        return false;
+    });
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -122,13 +161,14 @@ void ActionManager::removeAction(Action* action) {
         return;
     }
     std::vector<Action*> released;
-    const Target& owner = targets_[it->second];
-    for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
-        if (slots_[at].action == action) {
-            detach(it->second, at, released);
-            break;
+    const uint32_t t = it->second;
+    forEachEntry(t, [&](std::size_t at) {
+        if (slots_[at].action != action) {
+            return false;
         }
-    }
+        detach(t, at, released);
+        return true;
+    });
     compact();
     releaseAll(released);
 }
@@ -139,14 +179,15 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
         return;
     }
     std::vector<Action*> released;
-    const Target& owner = targets_[it->second];
-    for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
+    const uint32_t t = it->second;
+    forEachEntry(t, [&](std::size_t at) {
         Action* a = slots_[at].action;
-        if (a && a->getTag() == tag) {
-            detach(it->second, at, released);
-            break;
+        if (!a || a->getTag() != tag) {
+            return false;
         }
-    }
+        detach(t, at, released);
+        return true;
+    });
     compact();
     releaseAll(released);
 }
@@ -178,14 +219,15 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
     if (it == index_.end()) {
         return nullptr;
     }
-    const Target& owner = targets_[it->second];
-    for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
+    Action* found = nullptr;
+    forEachEntry(it->second, [&](std::size_t at) {
         Action* a = slots_[at].action;
         if (a && a->getTag() == tag) {
-            return a;
+            found = a;
         }
-    }
-    return nullptr;
+        return found != nullptr;
+    });
+    return found;
 }
 
 std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
@@ -208,12 +250,12 @@ void ActionManager::setPaused(Node* target, bool paused) {
     if (it == index_.end()) {
         return;
     }
-    Target& owner = targets_[it->second];
-    owner.paused = paused;
-    for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
+    targets_[it->second].paused = paused;
+    forEachEntry(it->second, [&](std::size_t at) {
         uint8_t& state = entries_[at].state;
         state = static_cast<uint8_t>(paused ? state | kPaused : state & ~kPaused);
-    }
+        return false;
+    });
 }
 
 void ActionManager::pauseTarget(Node* target) {
@@ -431,6 +473,9 @@ void ActionManager::stepEntry(std::size_t at, double remaining) {
 }
 
 void ActionManager::update(float dt) {
+    if (!strays_.empty()) {
+        relayout();
+    }
     updating_ = true;
     const double step = dt;
     // Targets added during this pass start next frame; so do actions added to a target already reached.
@@ -488,36 +533,45 @@ void ActionManager::compact() {
         }
     }
     if (removed_ * 2 > entries_.size()) {
-        // Squeeze out the removed entries and the targets gone, keeping the order.
-        std::size_t to = 0;
-        std::size_t kept = 0;
-        for (Target& owner : targets_) {
-            if (!owner.node) {
-                continue;
-            }
-            const std::size_t begin = to;
-            for (std::size_t at = owner.begin; at < owner.begin + owner.count; ++at) {
-                if (slots_[at].action) {
-                    entries_[to] = entries_[at];
-                    slots_[to] = slots_[at];
-                    ++to;
-                }
-            }
-            owner.begin = static_cast<uint32_t>(begin);
-            owner.count = static_cast<uint32_t>(to - begin);
-            targets_[kept++] = owner;
-        }
-        entries_.resize(to);
-        slots_.resize(to);
-        targets_.resize(kept);
-        for (uint32_t t = 0; t < targets_.size(); ++t) {
-            index_[targets_[t].node] = t;
-        }
-        removed_ = 0;
+        relayout();
     }
     for (Node* node : gone) {
         node->release(); // may delete the node, whose destructor calls back in: its target is gone
     }
+}
+
+void ActionManager::relayout() {
+    std::vector<Entry> entries;
+    std::vector<Slot> slots;
+    entries.reserve(entries_.size() - removed_);
+    slots.reserve(entries_.size() - removed_);
+    std::size_t kept = 0;
+    for (uint32_t t = 0; t < targets_.size(); ++t) {
+        Target owner = targets_[t];
+        if (!owner.node) {
+            continue;
+        }
+        const std::size_t begin = entries.size();
+        forEachEntry(t, [&](std::size_t at) {
+            if (slots_[at].action) {
+                entries.push_back(entries_[at]);
+                slots.push_back(slots_[at]);
+            }
+            return false;
+        });
+        owner.begin = static_cast<uint32_t>(begin);
+        owner.count = static_cast<uint32_t>(entries.size() - begin);
+        owner.firstStray = owner.lastStray = kNone;
+        targets_[kept++] = owner;
+    }
+    entries_.swap(entries);
+    slots_.swap(slots);
+    targets_.resize(kept);
+    strays_.clear();
+    for (uint32_t t = 0; t < targets_.size(); ++t) {
+        index_[targets_[t].node] = t;
+    }
+    removed_ = 0;
 }
 
 } // namespace ke

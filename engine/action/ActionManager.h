@@ -82,12 +82,25 @@ private:
         uint32_t begin = 0;
         uint32_t count = 0;
         uint32_t live = 0; // entries still running
+        // Actions run on it between frames while its range was not at the end: they wait at the end of
+        // entries_, listed in strays_, until the next pass puts them in place (one move for them all).
+        uint32_t firstStray = kNone;
+        uint32_t lastStray = kNone;
         bool paused = false;
     };
+    struct Stray {
+        uint32_t at;   // in entries_
+        uint32_t next; // in strays_, or kNone
+    };
+    static constexpr uint32_t kNone = UINT32_MAX;
 
     // Takes entry `at` of target `t` out; its reference goes to `released`.
     void detach(uint32_t t, std::size_t at, std::vector<Action*>& released);
     void detachAll(uint32_t t, std::vector<Action*>& released);
+    // Calls f(at) for each entry of target t, in the order they are stepped; stops when f says true.
+    template <class F> void forEachEntry(uint32_t t, F f) const;
+    // Lays the entries out again target by target in stepping order: strays in place, removed ones gone.
+    void relayout();
     // Lets go of the targets left with nothing running and, once removed entries are half of them,
     // squeezes them out. Not while updating.
     void compact();
@@ -111,8 +124,9 @@ private:
     std::vector<Slot> slots_; // entries_[i] and slots_[i] are one running action
     std::vector<Target> targets_;
     std::unordered_map<const Node*, uint32_t> index_; // a node's place in targets_
-    std::size_t removed_ = 0;                         // entries_ removed, not yet squeezed out
-    std::vector<uint32_t> emptied_;                   // targets left with nothing running
+    std::vector<Stray> strays_;
+    std::size_t removed_ = 0;       // entries_ removed, not yet squeezed out
+    std::vector<uint32_t> emptied_; // targets left with nothing running
     // While updating: the entry being stepped, the end of the entries the pass steps, the node whose
     // game code runs, and how many entries are held for next frame.
     bool updating_ = false;

@@ -264,6 +264,42 @@ TEST_F(ActionManagerTest, ActionRunAgainAfterStopAllInTheSameFrameKeepsTheTarget
     EXPECT_EQ(order, (std::vector<char>{'B', 'C', 'A'}));
 }
 
+TEST_F(ActionManagerTest, ActionsRunBetweenFramesStepAfterTheirTargetsOthers) {
+    // Each target's actions step in the order they were run, targets in the order they got their
+    // first: whether the new ones came between frames, from a callback, or on the last target.
+    std::vector<std::string> order;
+    auto named = [&](std::string name) { return everyFrame([&order, name] { order.push_back(name); }); };
+    Node* a = node(named("a1"));
+    Node* b = node(named("b1"));
+    Node* c = node(named("c1"));
+    c->runAction(named("c2"));
+    a->runAction(named("a2"));
+    b->runAction(named("b2"));
+    a->runAction(named("a3"));
+    step();
+    EXPECT_EQ(order, (std::vector<std::string>{"a1", "a2", "a3", "b1", "b2", "c1", "c2"}));
+    // From a callback: b's new action waits for the next frame, c's (later) steps at once.
+    b->runAction(everyFrame([&, b, c] {
+        if (b->getNumberOfRunningActions() == 3) {
+            b->runAction(named("b4"));
+            c->runAction(named("c3"));
+            a->runAction(named("a4"));
+        }
+    }));
+    order.clear();
+    step();
+    EXPECT_EQ(order, (std::vector<std::string>{"a1", "a2", "a3", "b1", "b2", "c1", "c2", "c3"}));
+    order.clear();
+    step();
+    EXPECT_EQ(order, (std::vector<std::string>{"a1", "a2", "a3", "a4", "b1", "b2", "b4", "c1", "c2", "c3"}));
+    a->stopActionByTag(Action::INVALID_TAG); // the first of a's
+    b->pause();
+    order.clear();
+    step();
+    EXPECT_EQ(order, (std::vector<std::string>{"a2", "a3", "a4", "c1", "c2", "c3"}));
+    EXPECT_EQ(manager()->getNumberOfRunningActions(), 10u);
+}
+
 TEST_F(ActionManagerTest, CallbackStoppingItsOwnActionLetsTheFrameRunOutThenNothingMore) {
     // At 0.1 s a frame: the delay ends half way, the callback stops the action, and the move still gets
     // the rest of that frame, as the action's objects would give it; nothing runs after.
