@@ -473,6 +473,7 @@ void ActionManager::stepEntry(std::size_t at, double remaining) {
 }
 
 void ActionManager::update(float dt) {
+    using Kind = ActionPlan::Kind;
     if (!strays_.empty()) {
         relayout();
     }
@@ -480,30 +481,54 @@ void ActionManager::update(float dt) {
     const double step = dt;
     // Targets added during this pass start next frame; so do actions added to a target already reached.
     end_ = entries_.size();
-    for (cursor_ = 0; cursor_ < end_; ++cursor_) {
+    // The loop runs on copies of cursor_, end_ and the array, taken again after anything that may run
+    // code of a node (a callback, an action without a plan, a fade or tint passed down a node's tree).
+    std::size_t i = 0;
+    std::size_t end = end_;
+    Entry* entries = entries_.data();
+    for (; i < end; ++i) {
         // The entries stream in; the nodes are elsewhere: ask for them early.
-        if (cursor_ + kNodesAhead < end_) {
-            __builtin_prefetch(entries_[cursor_ + kNodesAhead].node, 1);
+        if (i + kNodesAhead < end) {
+            __builtin_prefetch(entries[i + kNodesAhead].node, 1);
         }
-        Entry& entry = entries_[cursor_];
+        Entry& entry = entries[i];
         double remaining = step;
         if (entry.state == kPlain) {
             // The usual frame: part way through a step that takes time.
-            if (entry.kind != ActionPlan::Kind::Instant) {
+            const Kind kind = entry.kind;
+            if (kind != Kind::Instant) {
                 const double elapsed = entry.elapsed + step;
                 if (entry.duration > 0.f && elapsed + kTimeEpsilon < entry.duration) {
                     entry.elapsed = elapsed;
+                    if (kind != Kind::FadeTo && kind != Kind::TintTo) {
+                        apply(entry, static_cast<float>(elapsed / entry.duration));
+                        continue;
+                    }
+                    cursor_ = i;
                     apply(entry, static_cast<float>(elapsed / entry.duration));
+                    i = cursor_;
+                    end = end_;
+                    entries = entries_.data();
                     continue;
                 }
             }
-            if (stepPlain(entry, slots_[cursor_], remaining)) {
+            cursor_ = i;
+            const bool done = stepPlain(entry, slots_[i], remaining);
+            i = cursor_;
+            end = end_;
+            entries = entries_.data();
+            if (done) {
                 continue;
             }
         } else if (entry.state != kObject) {
             continue; // removed, paused or held
+        } else {
+            cursor_ = i;
         }
         stepEntry(cursor_, remaining); // may run game code
+        i = cursor_;
+        end = end_;
+        entries = entries_.data();
     }
     updating_ = false;
     if (held_ > 0) {

@@ -230,6 +230,9 @@ protected:
     // Recomputes displayed opacity/colour from the parent's and pushes them down the tree.
     virtual void updateDisplayedOpacity(uint8_t parentOpacity);
     virtual void updateDisplayedColor(const Color3B& parentColor);
+    // Push them on down to the children.
+    static void passOpacity(const std::vector<Node*>& children, uint8_t opacity);
+    static void passColor(const std::vector<Node*>& children, const Color3B& color);
     // Marks the cached node-to-parent transform stale.
     void transformChanged() { transformDirty_ = true; }
 
