@@ -269,8 +269,10 @@ void ActionManager::resumeTarget(Node* target) {
 // --- the frame step -----------------------------------------------------------------------------------
 
 namespace {
-// How far ahead of the loop the nodes are fetched.
+// How far ahead of the loop the nodes are fetched, and from how many entries on: below that the nodes
+// stay in the core's cache from one frame to the next and asking for them is only more work.
 constexpr std::size_t kNodesAhead = 8;
+constexpr std::size_t kFetchFrom = 4096;
 } // namespace
 
 inline void ActionManager::enter(Entry& entry, const Slot& slot, uint16_t index) {
@@ -486,9 +488,11 @@ void ActionManager::update(float dt) {
     std::size_t i = 0;
     std::size_t end = end_;
     Entry* entries = entries_.data();
+    auto fetchUpTo = [](std::size_t n) { return n >= kFetchFrom ? n - kNodesAhead : 0; };
+    std::size_t fetchEnd = fetchUpTo(end);
     for (; i < end; ++i) {
         // The entries stream in; the nodes are elsewhere: ask for them early.
-        if (i + kNodesAhead < end) {
+        if (i < fetchEnd) {
             __builtin_prefetch(entries[i + kNodesAhead].node, 1);
         }
         Entry& entry = entries[i];
@@ -508,6 +512,7 @@ void ActionManager::update(float dt) {
                     apply(entry, static_cast<float>(elapsed / entry.duration));
                     i = cursor_;
                     end = end_;
+                    fetchEnd = fetchUpTo(end);
                     entries = entries_.data();
                     continue;
                 }
@@ -516,6 +521,7 @@ void ActionManager::update(float dt) {
             const bool done = stepPlain(entry, slots_[i], remaining);
             i = cursor_;
             end = end_;
+            fetchEnd = fetchUpTo(end);
             entries = entries_.data();
             if (done) {
                 continue;
@@ -528,6 +534,7 @@ void ActionManager::update(float dt) {
         stepEntry(cursor_, remaining); // may run game code
         i = cursor_;
         end = end_;
+        fetchEnd = fetchUpTo(end);
         entries = entries_.data();
     }
     updating_ = false;
