@@ -61,6 +61,8 @@ class ActionInterval : public FiniteTimeAction {
 public:
     void startWithTarget(Node* target) override;
     double step(double dt) override;
+    // The time stepped through step(). An action the manager runs from its plan (see ActionPlan) keeps
+    // that time in the manager, and this stays where the action started.
     double getElapsed() const { return elapsed_; }
 
 protected:

@@ -1,6 +1,7 @@
 #include "action/ActionManager.h"
 
 #include "action/Action.h"
+#include "action/Actions.h"
 #include "action/Tween.h"
 #include "scene/Node.h"
 
@@ -389,6 +390,7 @@ inline bool ActionManager::stepPlain(Entry& entry, const Slot& slot, double& rem
             entry.step = slot.count;
             return false;
         }
+        ++static_cast<RepeatForever*>(slot.action)->loops_; // a forever plan's root is one
         enter(entry, slot, 0);
         if (slot.zeroLength || remaining <= 0) {
             return true;
@@ -422,6 +424,7 @@ bool ActionManager::advance(Entry& entry, const Slot& slot, double remaining, bo
         if (!slot.forever) {
             return true;
         }
+        ++static_cast<RepeatForever*>(slot.action)->loops_; // a forever plan's root is one
         enter(entry, slot, 0);
         if (slot.zeroLength || remaining <= 0) {
             return false;

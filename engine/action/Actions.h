@@ -256,6 +256,7 @@ public:
     unsigned int getLoops() const { return loops_; }
 
     friend class ActionPlan;
+    friend class ActionManager; // counts the loops of the ones it steps from their plan
 
 private:
     FiniteTimeAction* inner_ = nullptr;

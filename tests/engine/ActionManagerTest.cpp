@@ -139,15 +139,21 @@ TEST_F(EngineTest, PlainActionsSteppedByTheManagerLandWhereTheirObjectsWould) {
                 n->setVisible(false);
                 n->setOpacity(200);
             }
-            planned->runAction(c.make([&](int id) { plannedLog.emplace_back(frame, id); }));
-            object->runAction(
-                ObjectStepped::create(c.make([&](int id) { objectLog.emplace_back(frame, id); })));
+            Action* plannedAction = c.make([&](int id) { plannedLog.emplace_back(frame, id); });
+            Action* objectAction = c.make([&](int id) { objectLog.emplace_back(frame, id); });
+            planned->runAction(plannedAction);
+            object->runAction(ObjectStepped::create(objectAction));
+            auto* plannedLoops = dynamic_cast<RepeatForever*>(plannedAction);
+            auto* objectLoops = dynamic_cast<RepeatForever*>(objectAction);
             for (frame = 1; frame <= 400; ++frame) {
                 run.setFrameSeconds(frames[static_cast<std::size_t>(frame) % frames.size()]);
                 step();
                 Shown a = Shown::of(planned), b = Shown::of(object);
                 ASSERT_TRUE(a == b) << "frame " << frame << ": " << describe(a) << ", objects "
                                     << describe(b);
+                if (plannedLoops) {
+                    ASSERT_EQ(plannedLoops->getLoops(), objectLoops->getLoops()) << "frame " << frame;
+                }
             }
             EXPECT_EQ(plannedLog, objectLog);
             planned->removeFromParent();
