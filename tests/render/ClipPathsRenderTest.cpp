@@ -108,6 +108,10 @@ TEST_F(ClipPathsRender, BoxClipsWithTheScissorDrawWhatTheStencilDraws) {
         {"half-size target", 320, 568, 101.f, 203.f, 333.f, 517.f},
         {"odd-sized target", 411, 733, 57.1f, 88.8f, 590.4f, 1003.9f},
         {"partly outside the view", 640, 1136, -50.f, 1000.f, 120.5f, 1300.f},
+        {"edges on pixel centres", 640, 1136, 100.5f, 200.5f, 300.5f, 431.5f},
+        {"edges on pixel centres, half-size target", 320, 568, 101.f, 203.f, 333.f, 517.f},
+        {"edges a 256th off pixel centres", 640, 1136, 100.5f + 1.f / 256, 200.5f - 1.f / 256,
+         300.5f + 1.f / 256, 431.5f - 1.f / 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,6 +188,54 @@ TEST_F(ClipPathsRender, StencilClipsOnTheColourOnlyTargetGoThroughTheCanvasToThe
                               [](int r, int g, int b) { return r > 150 && g < 60 && b > 150; }),
               1000)
         << "around the hole";
+}
+
+TEST_F(ClipPathsRender, FramesThatKeepClippingStartOnTheCanvasUntilTheyStop) {
+    // The fixture's target is colour only. A scene with a triangle clip, drawn frame after frame: the first
+    // frame moves onto the canvas when the clip comes, later ones start there; once the clip is gone, the
+    // frames go back to the target itself after a while. Every frame shows the same picture as a target
+    // with its own stencil.
+    auto build = [&](Node* root, bool withClip) {
+        addField(root);
+        if (withClip) {
+            DrawNode* triangle = DrawNode::create();
+            const Vec2 corners[3] = {Vec2(100, 100), Vec2(540, 150), Vec2(320, 900)};
+            triangle->drawPolygon(corners, 3, Color4F(1.f, 1.f, 1.f, 1.f), 0.f, Color4F(1.f, 1.f, 1.f, 1.f));
+            ClippingNode* clip = ClippingNode::create(triangle);
+            clip->addChild(LayerColor::create(Color4B(250, 250, 0, 200)));
+            root->addChild(clip);
+        }
+        Sprite* after = Sprite::create(solidPNG("after.png", 40, 40, {0, 255, 255, 128}));
+        after->setPosition(330.f, 610.f);
+        root->addChild(after);
+    };
+    Image clipped =
+        drawOn(640, 1136, OffscreenGL::Buffers::ColourDepthStencil, [&](Node* root) { build(root, true); });
+    Image plain =
+        drawOn(640, 1136, OffscreenGL::Buffers::ColourDepthStencil, [&](Node* root) { build(root, false); });
+    ASSERT_FALSE(clipped.rgba.empty());
+    Node* holder = Node::create();
+    scene->addChild(holder);
+    build(holder, true);
+    std::vector<unsigned> batches;
+    for (int frameNo = 0; frameNo < 3; ++frameNo) {
+        SCOPED_TRACE(frameNo);
+        drawFrame();
+        EXPECT_EQ(difference(frame, clipped), "");
+        batches.push_back(gl->getRenderer()->getLastFrameStats().batches);
+    }
+    EXPECT_EQ(batches[0], batches[1]) << "moved onto the canvas or started there, the same work";
+    holder->removeAllChildren();
+    build(holder, false);
+    drawFrame();
+    unsigned onCanvas = gl->getRenderer()->getLastFrameStats().batches;
+    EXPECT_EQ(difference(frame, plain), "");
+    for (int frameNo = 0; frameNo < 40; ++frameNo) {
+        drawFrame();
+    }
+    EXPECT_EQ(difference(frame, plain), "");
+    EXPECT_EQ(gl->getRenderer()->getLastFrameStats().batches + 1, onCanvas)
+        << "no copy from the canvas any more";
 }
 
 TEST_F(ClipPathsRender, SpritesDrawTheSameOnTheColourOnlyTargetAsOnOneWithDepthAndStencil) {

@@ -76,6 +76,8 @@ constexpr std::size_t kMaxQuads = kMaxVertices / 4;
 constexpr GLenum kGLQuads = 0x0007;
 // Streamed vertex buffers used in turn, so a batch never rewrites the buffer the previous one draws from.
 constexpr std::size_t kVertexBufferRing = 3;
+// Frames without a stencil clip after which frames start on the main target again.
+constexpr int kFramesBeforeLeavingCanvas = 30;
 
 // What the GPU reads per vertex. Position and straight colour as given; texture coordinates either as
 // floats or, when every coordinate of a batch is a whole texel of a power-of-two texture, as 16-bit texel
@@ -278,6 +280,12 @@ struct GLRenderer::Impl {
     GLuint mainFramebuffer = 0;
     bool onCanvas = false;
     bool reportedCanvasFailure = false;
+    // A screen that clips with the stencil does so frame after frame: once a frame has, the next ones start
+    // on the canvas (copying the frame in costs the driver a wait for all drawn so far), until a run of
+    // frames has none.
+    bool stencilThisFrame = false;
+    bool startOnCanvas = false;
+    int framesWithoutStencil = 0;
 
     // Render-target stack: what to go back to.
     struct Saved {
@@ -427,7 +435,8 @@ struct GLRenderer::Impl {
     bool shapeAsBox(Clip& clip) const;
     // Starts the pending clip as a stencil clip, on the canvas if the target has no stencil.
     bool startStencilClip();
-    bool moveToCanvas();
+    // Onto the canvas, with what the frame drew so far (bringFrame) or at the frame's start.
+    bool moveToCanvas(bool bringFrame);
     void leaveCanvas();
 
     GLuint textureName(Texture2D* texture);
@@ -835,24 +844,25 @@ bool GLRenderer::Impl::shapeAsBox(Clip& clip) const {
             return false;
         }
     }
-    // To target pixels, as the GL maps them; the box takes the pixels whose centres lie inside.
+    // To target pixels, as the GL maps them, snapped to the 1/256 pixel a rasteriser works in; the box takes
+    // the pixels whose centres lie inside, a centre on the left or bottom edge in, on the right or top out
+    // (GL's fill rule as this driver applies it, so the box is what the stencil would mark).
     auto toPixels = [](float world, float scale, float offset, float origin, float size) {
         return origin + (world * scale + offset + 1.f) * 0.5f * size;
     };
-    const float px[2] = {toPixels(left, transform[0], transform[2], viewport.origin.x, viewport.size.width),
-                         toPixels(right, transform[0], transform[2], viewport.origin.x, viewport.size.width)};
-    const float py[2] = {
+    const float values[4] = {
+        toPixels(left, transform[0], transform[2], viewport.origin.x, viewport.size.width),
+        toPixels(right, transform[0], transform[2], viewport.origin.x, viewport.size.width),
         toPixels(bottom, transform[1], transform[3], viewport.origin.y, viewport.size.height),
         toPixels(top, transform[1], transform[3], viewport.origin.y, viewport.size.height)};
     int edges[4];
-    const float values[4] = {px[0], px[1], py[0], py[1]};
     for (int k = 0; k < 4; ++k) {
-        float centre = values[k] - 0.5f;
-        float nearest = std::round(centre);
-        if (std::fabs(centre - nearest) < 1.f / 256.f || !(std::fabs(centre) < 1e6f)) {
-            return false; // on a pixel centre (or absurdly far): the stencil decides
+        if (!(std::fabs(values[k]) < 1e6f)) {
+            return false;
         }
-        edges[k] = static_cast<int>(std::ceil(centre));
+        // The first pixel whose centre (i + 1/2) is at or past the edge.
+        long fixed = std::lround(static_cast<double>(values[k]) * 256.0);
+        edges[k] = static_cast<int>(std::ceil(static_cast<double>(fixed - 128) / 256.0));
     }
     clip.x0 = std::clamp(edges[0], limitX0, limitX1);
     clip.x1 = std::clamp(edges[1], clip.x0, limitX1);
@@ -863,8 +873,9 @@ bool GLRenderer::Impl::shapeAsBox(Clip& clip) const {
 
 bool GLRenderer::Impl::startStencilClip() {
     Clip& clip = clips.back();
+    stencilThisFrame = true;
     bool haveStencil = !targets.empty() || onCanvas || mainStencilBits >= Renderer::kMaxClipDepth;
-    if (!haveStencil && !moveToCanvas()) {
+    if (!haveStencil && !moveToCanvas(true)) {
         if (!reportedCanvasFailure) {
             KE_LOG_ERROR("GLRenderer: no stencil for a clip; clipped content is drawn unclipped");
             reportedCanvasFailure = true;
@@ -891,7 +902,7 @@ bool GLRenderer::Impl::startStencilClip() {
     return true;
 }
 
-bool GLRenderer::Impl::moveToCanvas() {
+bool GLRenderer::Impl::moveToCanvas(bool bringFrame) {
     int width = targetWidth, height = targetHeight;
     if (canvas && (canvas->getPixelsWide() != width || canvas->getPixelsHigh() != height)) {
         canvas->release();
@@ -915,10 +926,12 @@ bool GLRenderer::Impl::moveToCanvas() {
     // Copied back one texel to one pixel.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    // What the frame drew so far comes along.
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-    if (glGetError() != GL_NO_ERROR) {
-        return false;
+    if (bringFrame) {
+        // What the frame drew so far comes along.
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+        if (glGetError() != GL_NO_ERROR) {
+            return false;
+        }
     }
     mainFramebuffer = framebuffer;
     framebuffer = data->framebuffer;
@@ -1110,6 +1123,11 @@ void GLRenderer::beginFrame() {
     glStencilMask(0xff);
     glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     glClearStencil(0);
+    impl.stencilThisFrame = false;
+    if (impl.startOnCanvas && impl.mainStencilBits < kMaxClipDepth && impl.moveToCanvas(false)) {
+        // The canvas is copied over the whole target at the end: the target itself needs no clearing.
+        glDisable(GL_SCISSOR_TEST);
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     impl.applyViewport();
     impl.setTransformFor(Rect(Vec2::ZERO, impl.design));
@@ -1141,6 +1159,12 @@ void GLRenderer::endFrame() {
     }
     if (impl.onCanvas) {
         impl.leaveCanvas();
+    }
+    if (impl.stencilThisFrame) {
+        impl.startOnCanvas = true;
+        impl.framesWithoutStencil = 0;
+    } else if (impl.startOnCanvas && ++impl.framesWithoutStencil >= kFramesBeforeLeavingCanvas) {
+        impl.startOnCanvas = false;
     }
     impl.last = impl.current;
     impl.inFrame = false;
