@@ -270,9 +270,11 @@ void ActionManager::resumeTarget(Node* target) {
 // --- the frame step -----------------------------------------------------------------------------------
 
 namespace {
-// How far ahead of the loop the nodes are fetched, and from how many entries on: below that the nodes
+// How far ahead of the loop the nodes and the next steps of steps ending are fetched (those are further
+// away: the plans lie wherever their actions were made), and from how many entries on: below that they
 // stay in the core's cache from one frame to the next and asking for them is only more work.
 constexpr std::size_t kNodesAhead = 8;
+constexpr std::size_t kStepsAhead = 32;
 constexpr std::size_t kFetchFrom = 4096;
 } // namespace
 
@@ -491,12 +493,24 @@ void ActionManager::update(float dt) {
     std::size_t i = 0;
     std::size_t end = end_;
     Entry* entries = entries_.data();
-    auto fetchUpTo = [](std::size_t n) { return n >= kFetchFrom ? n - kNodesAhead : 0; };
-    std::size_t fetchEnd = fetchUpTo(end);
+    std::size_t nodesEnd = 0; // fetch the nodes of entries before this one
+    std::size_t stepsEnd = 0; // and the steps of those before this one
+    auto fetchUpTo = [&nodesEnd, &stepsEnd](std::size_t n) {
+        nodesEnd = n >= kFetchFrom ? n - kNodesAhead : 0;
+        stepsEnd = n >= kFetchFrom ? n - kStepsAhead : 0;
+    };
+    fetchUpTo(end);
     for (; i < end; ++i) {
         // The entries stream in; the nodes are elsewhere: ask for them early.
-        if (i < fetchEnd) {
+        if (i < nodesEnd) {
             __builtin_prefetch(entries[i + kNodesAhead].node, 1);
+        }
+        if (i < stepsEnd) {
+            const Entry& ahead = entries[i + kStepsAhead];
+            if (ahead.elapsed + step + kTimeEpsilon >= ahead.duration) {
+                const Slot& s = slots_[i + kStepsAhead];
+                __builtin_prefetch(s.steps + (ahead.step + 1u < s.count ? ahead.step + 1u : 0u));
+            }
         }
         Entry& entry = entries[i];
         double remaining = step;
@@ -515,7 +529,7 @@ void ActionManager::update(float dt) {
                     apply(entry, static_cast<float>(elapsed / entry.duration));
                     i = cursor_;
                     end = end_;
-                    fetchEnd = fetchUpTo(end);
+                    fetchUpTo(end);
                     entries = entries_.data();
                     continue;
                 }
@@ -524,7 +538,7 @@ void ActionManager::update(float dt) {
             const bool done = stepPlain(entry, slots_[i], remaining);
             i = cursor_;
             end = end_;
-            fetchEnd = fetchUpTo(end);
+            fetchUpTo(end);
             entries = entries_.data();
             if (done) {
                 continue;
@@ -537,7 +551,7 @@ void ActionManager::update(float dt) {
         stepEntry(cursor_, remaining); // may run game code
         i = cursor_;
         end = end_;
-        fetchEnd = fetchUpTo(end);
+        fetchUpTo(end);
         entries = entries_.data();
     }
     updating_ = false;

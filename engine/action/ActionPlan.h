@@ -37,9 +37,9 @@ public:
     struct Step {
         FiniteTimeAction* action = nullptr; // owned by the tree
         float duration = 0.f;
-        Kind kind = Kind::Delay;
         float x = 0.f, y = 0.f; // end value, or change for the "by" kinds
-        Color3B color;          // TintTo's end colour; FadeTo's end opacity is color.r
+        Kind kind = Kind::Delay;
+        Color3B color; // TintTo's end colour; FadeTo's end opacity is color.r
     };
 
     // The plan of `root`, or nullptr when it (or anything inside it) has to be stepped as an object.
