@@ -227,7 +227,9 @@ public:
     Node();
 
 protected:
-    // Recomputes displayed opacity/colour from the parent's and pushes them down the tree.
+    // Recomputes displayed opacity/colour from the parent's and pushes them down the tree. Overrides pass
+    // them on to what the node draws with and nothing more: the action manager calls these in the middle
+    // of its step, holding its own entry, so they must not run or stop actions.
     virtual void updateDisplayedOpacity(uint8_t parentOpacity);
     virtual void updateDisplayedColor(const Color3B& parentColor);
     // Push them on down to the children.
