@@ -23,6 +23,18 @@ class BatchingRender : public RenderTest {
 protected:
     RenderStats stats() const { return gl->getRenderer()->getLastFrameStats(); }
 
+    // 40 sprites of one image at uneven places and scales, one in four turned.
+    static void scatter(const std::string& path, Node* holder) {
+        for (int i = 0; i < 40; ++i) {
+            Sprite* s = Sprite::create(path);
+            s->setPosition(50.3f + static_cast<float>(i % 8) * 70.7f,
+                           80.6f + static_cast<float>(i / 8) * 90.1f);
+            s->setScale(1.f + static_cast<float>(i % 3) * 0.6f);
+            s->setRotation(i % 4 == 0 ? 30.f : 0.f);
+            holder->addChild(s);
+        }
+    }
+
     // A 20 x 20 sprite of one colour, anchored at its centre.
     Sprite* square(const std::string& path, float x, float y, Node* parent = nullptr) {
         Sprite* s = Sprite::create(path);
@@ -256,14 +268,7 @@ TEST_F(BatchingRender, UntintedBatchesDrawTheSamePixelsAsTintedOnes) {
     auto draw = [&](bool withTinted) {
         Node* holder = Node::create();
         scene->addChild(holder);
-        for (int i = 0; i < 40; ++i) {
-            Sprite* s = Sprite::create(path);
-            s->setPosition(50.3f + static_cast<float>(i % 8) * 70.7f,
-                           80.6f + static_cast<float>(i / 8) * 90.1f);
-            s->setScale(1.f + static_cast<float>(i % 3) * 0.6f);
-            s->setRotation(i % 4 == 0 ? 30.f : 0.f);
-            holder->addChild(s);
-        }
+        scatter(path, holder);
         if (withTinted) {
             Sprite* tinted = Sprite::create(path);
             tinted->setPosition(620, 1120);
@@ -298,14 +303,7 @@ TEST_F(BatchingRender, OpaqueBatchesDrawTheSamePixelsWithoutBlending) {
         backdrop->setPosition(320, 568);
         backdrop->setScale(9.f);
         holder->addChild(backdrop);
-        for (int i = 0; i < 40; ++i) {
-            Sprite* s = Sprite::create(solid);
-            s->setPosition(50.3f + static_cast<float>(i % 8) * 70.7f,
-                           80.6f + static_cast<float>(i / 8) * 90.1f);
-            s->setScale(1.f + static_cast<float>(i % 3) * 0.6f);
-            s->setRotation(i % 4 == 0 ? 30.f : 0.f);
-            holder->addChild(s);
-        }
+        scatter(solid, holder);
         if (withTransparent) {
             Sprite* faint = Sprite::create(solid);
             faint->setPosition(620, 1120);
