@@ -13,6 +13,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <functional>
+
 namespace {
 
 using namespace ke;
@@ -23,6 +25,23 @@ class BatchingRender : public RenderTest {
 protected:
     RenderStats stats() const { return gl->getRenderer()->getLastFrameStats(); }
 
+    // Draws what fill puts into a fresh holder, checks the frame's batches, and takes the holder away.
+    Image drawHeld(const std::function<void(Node*)>& fill, unsigned batches) {
+        Node* holder = Node::create();
+        scene->addChild(holder);
+        fill(holder);
+        drawFrame();
+        EXPECT_EQ(stats().batches, batches);
+        holder->removeFromParent();
+        return frame;
+    }
+    // A sprite of that image far off in the top right corner, joining the batch before it.
+    static Sprite* inTheCorner(const std::string& path, Node* holder) {
+        Sprite* s = Sprite::create(path);
+        s->setPosition(620, 1120);
+        holder->addChild(s);
+        return s;
+    }
     // 40 sprites of one image at uneven places and scales, one in four turned.
     static void scatter(const std::string& path, Node* holder) {
         for (int i = 0; i < 40; ++i) {
@@ -266,19 +285,14 @@ TEST_F(BatchingRender, UntintedBatchesDrawTheSamePixelsAsTintedOnes) {
         return Rgba{40 + x * 13, 200 - y * 9, (x * y) % 256, std::min(255, 20 + (x + y) * 8)};
     });
     auto draw = [&](bool withTinted) {
-        Node* holder = Node::create();
-        scene->addChild(holder);
-        scatter(path, holder);
-        if (withTinted) {
-            Sprite* tinted = Sprite::create(path);
-            tinted->setPosition(620, 1120);
-            tinted->setColor(Color3B(200, 100, 50));
-            holder->addChild(tinted);
-        }
-        drawFrame();
-        EXPECT_EQ(stats().batches, 1u);
-        holder->removeFromParent();
-        return frame;
+        return drawHeld(
+            [&](Node* holder) {
+                scatter(path, holder);
+                if (withTinted) {
+                    inTheCorner(path, holder)->setColor(Color3B(200, 100, 50));
+                }
+            },
+            1u);
     };
     Image untinted = draw(false);
     Image tinted = draw(true);
@@ -297,23 +311,19 @@ TEST_F(BatchingRender, OpaqueBatchesDrawTheSamePixelsWithoutBlending) {
         return Rgba{250 - x * 9, 30 + y * 12, 90, 255};
     });
     auto draw = [&](bool withTransparent) {
-        Node* holder = Node::create();
-        scene->addChild(holder);
-        Sprite* backdrop = Sprite::create(back);
-        backdrop->setPosition(320, 568);
-        backdrop->setScale(9.f);
-        holder->addChild(backdrop);
-        scatter(solid, holder);
-        if (withTransparent) {
-            Sprite* faint = Sprite::create(solid);
-            faint->setPosition(620, 1120);
-            faint->setOpacity(128);
-            holder->addChild(faint);
-        }
-        drawFrame();
-        EXPECT_EQ(stats().batches, 2u) << "the backdrop, then the sprites";
-        holder->removeFromParent();
-        return frame;
+        // Two batches: the backdrop, then the sprites.
+        return drawHeld(
+            [&](Node* holder) {
+                Sprite* backdrop = Sprite::create(back);
+                backdrop->setPosition(320, 568);
+                backdrop->setScale(9.f);
+                holder->addChild(backdrop);
+                scatter(solid, holder);
+                if (withTransparent) {
+                    inTheCorner(solid, holder)->setOpacity(128);
+                }
+            },
+            2u);
     };
     Image unblended = draw(false);
     Image blended = draw(true);
