@@ -126,7 +126,7 @@ const char* const kHeadlessHint =
 int runWindow(ke::Application& app) {
     DesktopOverlay::install(*DesktopHost::getInstance()); // advertisement and purchase stand-ins on screen
     ke::SdlGLView::installAsFactory();
-    ke::SdlRunner runner;
+    ke::SdlRunner runner("Kobal Slots"); // the window is there, titled, before the game launches
     int status = runner.run(app);
     if (status != 0 && !runner.getView()) {
         std::fprintf(stderr, "kobal-slots: %s\n", ke::SdlGLView::getLastError().c_str());

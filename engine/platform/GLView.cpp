@@ -1,6 +1,7 @@
 #include "platform/GLView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ke {
 
@@ -58,9 +59,26 @@ void GLView::setFrameSize(float width, float height) {
     updateScale();
 }
 
+void GLView::setKeepsDesignShape(bool keeps) {
+    keepsShape_ = keeps;
+    updateScale();
+}
+
 void GLView::updateScale() {
-    scaleX_ = frameSize_.width / designSize_.width;
-    scaleY_ = frameSize_.height / designSize_.height;
+    screen_ = Rect(0.f, 0.f, frameSize_.width, frameSize_.height);
+    if (keepsShape_) {
+        // Whole pixels, so the margins are clean and the picture is not resampled across a seam.
+        float fit = std::min(frameSize_.width / designSize_.width, frameSize_.height / designSize_.height);
+        float w = std::max(1.f, std::round(designSize_.width * fit));
+        float h = std::max(1.f, std::round(designSize_.height * fit));
+        // A frame within a pixel of the design's shape is the screen as it is.
+        if (frameSize_.width - w > 1.f || frameSize_.height - h > 1.f) {
+            screen_ = Rect(std::floor((frameSize_.width - w) / 2.f),
+                           std::floor((frameSize_.height - h) / 2.f), w, h);
+        }
+    }
+    scaleX_ = screen_.size.width / designSize_.width;
+    scaleY_ = screen_.size.height / designSize_.height;
     if (policy_ == ResolutionPolicy::NO_BORDER) {
         scaleX_ = scaleY_ = std::max(scaleX_, scaleY_);
     } else if (policy_ == ResolutionPolicy::SHOW_ALL) {
@@ -68,7 +86,8 @@ void GLView::updateScale() {
     }
     float w = designSize_.width * scaleX_;
     float h = designSize_.height * scaleY_;
-    viewport_ = Rect((frameSize_.width - w) / 2.f, (frameSize_.height - h) / 2.f, w, h);
+    viewport_ = Rect(screen_.origin.x + (screen_.size.width - w) / 2.f,
+                     screen_.origin.y + (screen_.size.height - h) / 2.f, w, h);
 }
 
 Vec2 GLView::frameToDesign(const Vec2& p) const {

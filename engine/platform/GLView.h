@@ -1,6 +1,8 @@
 // platform: the view: the window (or offscreen surface) the game draws into, and the mapping between its
-// pixels and the design area. With the exact-fit policy the design area fills the whole window, x and y
-// scaled independently.
+// pixels and the design area. With the exact-fit policy the design area fills the whole screen, x and y
+// scaled independently. The screen is the whole frame, as on a phone; a view that keeps the design's shape
+// (a desktop window of any size) takes as its screen the largest box of the design's shape centred in the
+// frame, and leaves the rest of the frame as margins.
 #pragma once
 
 #include "base/Geometry.h"
@@ -46,6 +48,11 @@ public:
     float getScaleY() const { return scaleY_; }
     // The part of the frame, in pixels, the design area is drawn into.
     Rect getViewportRect() const { return viewport_; }
+    // Whether the screen keeps the design's shape inside the frame (margins around it), or is the frame.
+    void setKeepsDesignShape(bool keeps);
+    bool keepsDesignShape() const { return keepsShape_; }
+    // The part of the frame that is the screen (the whole frame unless the design's shape is kept).
+    Rect getScreenRect() const { return screen_; }
     // A pixel position with the origin at the top-left of the frame to design coordinates.
     Vec2 frameToDesign(const Vec2& framePoint) const;
 
@@ -65,6 +72,8 @@ protected:
     float scaleX_ = 1.f;
     float scaleY_ = 1.f;
     Rect viewport_{0.f, 0.f, 640.f, 1136.f};
+    Rect screen_{0.f, 0.f, 640.f, 1136.f};
+    bool keepsShape_ = false;
 };
 
 } // namespace ke

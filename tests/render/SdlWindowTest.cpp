@@ -1,6 +1,6 @@
-// The desktop window and loop on SDL's offscreen video driver (no display needed): context attributes,
-// window size and resizing, mouse as the touch, Escape as back, typed text, background and foreground,
-// and the loop's end.
+// The desktop window and loop on SDL's offscreen video driver (no display needed): the window made before
+// the game launches, context attributes, the default size on the display, resizing with the picture kept
+// in shape, mouse as the touch, Escape as back, typed text, background and foreground, and the loop's end.
 #include "EngineTest.h"
 #include "input/EventDispatcher.h"
 #include "input/EventListener.h"
@@ -41,8 +41,8 @@ public:
         GLView::setGLContextAttrs(attrs);
     }
     bool applicationDidFinishLaunching() override {
-        calls.push_back("launch");
         Director* director = Director::getInstance();
+        calls.push_back(director->getOpenGLView() ? "launch into a window" : "launch");
         if (!director->getOpenGLView()) {
             director->setOpenGLView(GLView::create("My Game"));
         }
@@ -157,20 +157,47 @@ protected:
         return e;
     }
 
+    // Launches into a 450 x 800 window (the shape of the design area, to the pixel).
+    bool launch450x800() {
+        runner.setWindowSize(450, 800);
+        return runner.launch(app);
+    }
+
     std::unique_ptr<kt::TempDir> dir;
     WindowApp app;
-    SdlRunner runner;
+    SdlRunner runner{"Window Test"};
     LogCapture log;
 };
 
-TEST_F(SdlWindowTest, OpensA450By800WindowWithTheRequestedContextAndDrawsTheDesignAreaIntoIt) {
+TEST(SdlWindowSizeTest, TheDefaultWindowIsAsLargeAsTheUsableAreaAllowsInTheDesignShape) {
+    struct Case {
+        Size usable;
+        Size window;
+        const char* what;
+    };
+    const Size design(640, 1136);
+    for (const Case& c : {
+             Case{Size(1366, 741), Size(390, 693), "a laptop screen with a panel"},
+             Case{Size(1366, 768), Size(406, 720), "a laptop screen without one"},
+             Case{Size(1920, 1050), Size(565, 1002), "a wide screen"},
+             Case{Size(1080, 1920), Size(640, 1136), "a tall screen: the design's own size"},
+             Case{Size(300, 2000), Size(300, 532), "a narrow one: the width decides"},
+         }) {
+        Size got = SdlGLView::fitWindowSize(c.usable, design);
+        EXPECT_EQ(got, c.window) << c.what << ": " << got.width << " x " << got.height;
+        EXPECT_LE(got.height + SdlGLView::kAssumedDecorationHeight, c.usable.height) << c.what;
+        EXPECT_NEAR(got.width / got.height, design.width / design.height, 1.f / got.height) << c.what;
+    }
+}
+
+TEST_F(SdlWindowTest, OpensItsTitledWindowBeforeTheGameLaunchesFittedToTheDisplayAndDrawsIntoIt) {
     ASSERT_TRUE(runner.launch(app)) << log.dump();
-    EXPECT_EQ(app.calls, (std::vector<std::string>{"attrs", "launch"}));
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"attrs", "launch into a window"}));
     SdlGLView* view = runner.getView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->getViewName(), "My Game");
+    EXPECT_EQ(view->getViewName(), "Window Test");
+    EXPECT_STREQ(SDL_GetWindowTitle(view->getWindow()), "Window Test");
     EXPECT_TRUE(view->isOpenGLReady());
-    EXPECT_EQ(view->getFrameSize(), Size(450, 800));
     EXPECT_EQ(Director::getInstance()->getRenderer(), view->getRenderer());
     int stencil = 0, depth = 0;
     SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
@@ -178,18 +205,31 @@ TEST_F(SdlWindowTest, OpensA450By800WindowWithTheRequestedContextAndDrawsTheDesi
     EXPECT_GE(stencil, 8);
     EXPECT_GE(depth, 24);
 
+    // As large as the display's usable area allows, in the design's shape.
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(view->getWindow(), &w, &h);
+    EXPECT_EQ(Size(static_cast<float>(w), static_cast<float>(h)),
+              SdlGLView::fitWindowSize(Size(static_cast<float>(usable.w), static_cast<float>(usable.h)),
+                                       Size(640, 1136)));
+    EXPECT_LE(h, usable.h);
+    EXPECT_EQ(view->getFrameSize(), Size(static_cast<float>(w), static_cast<float>(h)));
+
     runner.frame(1.f / 60.f);
     Image pixels;
     ASSERT_TRUE(view->getRenderer()->readFramePixels(pixels));
-    ASSERT_EQ(pixels.width, 450);
-    ASSERT_EQ(pixels.height, 800);
-    EXPECT_EQ(pixels.pixel(100, 400)[2], 255);
-    EXPECT_EQ(pixels.pixel(350, 400)[2], 0);
+    ASSERT_EQ(pixels.width, w);
+    ASSERT_EQ(pixels.height, h);
+    EXPECT_EQ(pixels.pixel(w / 4, h / 2)[2], 255);
+    EXPECT_EQ(pixels.pixel(w * 3 / 4, h / 2)[2], 0);
 
-    // The viewport follows a resize.
+    // The viewport follows a resize: 300 x 500 is narrower than the design, so the screen is 282 x 500
+    // with margins of 9 px on the left and right.
     SDL_SetWindowSize(view->getWindow(), 300, 500);
     runner.handleEvent(window(SDL_WINDOWEVENT_SIZE_CHANGED));
     EXPECT_EQ(view->getFrameSize(), Size(300, 500));
+    EXPECT_EQ(view->getViewportRect(), Rect(9, 0, 282, 500));
     runner.frame(1.f / 60.f);
     ASSERT_TRUE(view->getRenderer()->readFramePixels(pixels));
     ASSERT_EQ(pixels.width, 300);
@@ -197,10 +237,52 @@ TEST_F(SdlWindowTest, OpensA450By800WindowWithTheRequestedContextAndDrawsTheDesi
     EXPECT_EQ(pixels.pixel(160, 250)[2], 0);
 }
 
+// Stretched or maximised, the window shows the design area whole in its own shape, the margins in the clear
+// colour; presses land where things are drawn, and a press in a margin is no touch.
+TEST_F(SdlWindowTest, AWideWindowKeepsThePictureInShapeAndTapsLandWhereDrawn) {
+    app.holedField = true;           // blue left half, green right half
+    runner.setWindowSize(1000, 700); // SDL's offscreen windows draw no larger than they opened
+    ASSERT_TRUE(runner.launch(app)) << log.dump();
+    SdlGLView* view = runner.getView();
+    // 700 high: 394 wide for the design's shape, centred.
+    EXPECT_EQ(view->getViewportRect(), Rect(303, 0, 394, 700));
+    runner.frame(1.f / 60.f);
+    Image pixels;
+    ASSERT_TRUE(view->getRenderer()->readFramePixels(pixels));
+    ASSERT_EQ(pixels.width, 1000);
+    auto isBlue = [&](int x, int y) {
+        const uint8_t* p = pixels.pixel(x, y);
+        return p[2] == 255 && p[0] == 0 && p[1] == 0;
+    };
+    auto isGreen = [&](int x, int y) { return pixels.pixel(x, y)[1] == 255; };
+    auto isBlack = [&](int x, int y) {
+        const uint8_t* p = pixels.pixel(x, y);
+        return p[0] == 0 && p[1] == 0 && p[2] == 0;
+    };
+    int blueInRow = 0;
+    for (int x = 0; x < 1000; ++x) {
+        blueInRow += isBlue(x, 350);
+    }
+    EXPECT_NEAR(blueInRow, 197, 1) << "the left half of a 394 px wide screen, not of the 1000 px window";
+    EXPECT_TRUE(isBlue(310, 5));
+    EXPECT_TRUE(isBlue(310, 694));
+    EXPECT_TRUE(isGreen(690, 100));
+    for (int x : {0, 150, 300, 699, 850, 999}) {
+        EXPECT_TRUE(isBlack(x, 350)) << "margin at x " << x;
+    }
+
+    runner.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 100, 350)); // in the left margin
+    runner.handleEvent(mouse(SDL_MOUSEBUTTONUP, 100, 350));
+    EXPECT_TRUE(app.touches.empty());
+    runner.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 500, 350)); // the middle of the screen
+    runner.handleEvent(mouse(SDL_MOUSEBUTTONUP, 303, 700));   // its bottom-left corner
+    EXPECT_EQ(app.touches, (std::vector<std::string>{"began 320,568", "ended 0,0"}));
+}
+
 TEST_F(SdlWindowTest, AColourOnlyWindowClipsAnyShapeThroughTheCanvas) {
     app.attrs = GLContextAttrs{8, 8, 8, 8, 0, 0};
     app.holedField = true;
-    ASSERT_TRUE(runner.launch(app)) << log.dump();
+    ASSERT_TRUE(launch450x800()) << log.dump();
     SdlGLView* view = runner.getView();
     ASSERT_NE(view, nullptr);
     runner.frame(1.f / 60.f);
@@ -218,7 +300,7 @@ TEST_F(SdlWindowTest, AColourOnlyWindowClipsAnyShapeThroughTheCanvas) {
 }
 
 TEST_F(SdlWindowTest, MouseIsTheSingleTouchInDesignCoordinates) {
-    ASSERT_TRUE(runner.launch(app));
+    ASSERT_TRUE(launch450x800());
     runner.handleEvent(mouse(SDL_MOUSEMOTION, 10, 10)); // not held: no touch
     runner.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 225, 400));
     runner.handleEvent(mouse(SDL_MOUSEMOTION, 450, 0));
@@ -256,7 +338,7 @@ TEST_F(SdlWindowTest, EscapeIsTheBackKeyAndTypingGoesToTheFocusedField) {
 }
 
 TEST_F(SdlWindowTest, LosingFocusOrMinimisingIsBackgroundAndComingBackIsForeground) {
-    ASSERT_TRUE(runner.launch(app));
+    ASSERT_TRUE(launch450x800());
     runner.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 100, 100));
     runner.handleEvent(window(SDL_WINDOWEVENT_FOCUS_LOST));
     runner.handleEvent(window(SDL_WINDOWEVENT_MINIMIZED)); // already in the background
@@ -265,7 +347,8 @@ TEST_F(SdlWindowTest, LosingFocusOrMinimisingIsBackgroundAndComingBackIsForegrou
     EXPECT_EQ(app.touches.back(), "cancelled 142,994") << "a held touch is cancelled";
     runner.handleEvent(window(SDL_WINDOWEVENT_RESTORED));
     runner.handleEvent(window(SDL_WINDOWEVENT_FOCUS_GAINED));
-    EXPECT_EQ(app.calls, (std::vector<std::string>{"attrs", "launch", "background", "foreground"}));
+    EXPECT_EQ(app.calls,
+              (std::vector<std::string>{"attrs", "launch into a window", "background", "foreground"}));
     EXPECT_TRUE(Director::getInstance()->isAnimating());
 }
 

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -47,11 +49,26 @@ void keepFrameMemory() {
 
 SdlGLView::SdlGLView(const std::string& viewName) : GLView(viewName) {}
 
+Size SdlGLView::fitWindowSize(const Size& usable, const Size& design, int decorationHeight) {
+    const float aspect = design.width / design.height;
+    float h = std::min(design.height, usable.height - static_cast<float>(decorationHeight));
+    float w = h * aspect;
+    if (w > usable.width) {
+        w = usable.width;
+        h = w / aspect;
+    }
+    h = std::max(64.f, std::floor(h));
+    return Size(std::max(1.f, std::round(h * aspect)), h);
+}
+
 void SdlGLView::installAsFactory() {
     GLView::setFactory([](const std::string& name) -> GLView* { return create(name); });
 }
 
 bool SdlGLView::initVideo(std::string& whyNot) {
+    // A click on a window without the focus both focuses it and acts, as a tap on a phone always does
+    // (left to itself SDL drops a click that arrives with the focus).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         return true;
     }
@@ -108,6 +125,28 @@ SdlGLView* SdlGLView::create(const std::string& viewName, int width, int height)
     }
     std::unique_ptr<SdlGLView> view(new SdlGLView(viewName));
     GLContextAttrs attrs = GLView::getGLContextAttrs();
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+#if defined(__EMSCRIPTEN__)
+    if (width <= 0 || height <= 0) {
+        width = 450; // the page sizes the canvas itself
+        height = 800;
+    }
+#endif
+    if (width <= 0 || height <= 0) {
+        SDL_Rect usable{0, 0, 1024, 768};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+            KE_LOG_WARN("SdlGLView: the display's usable area is unknown (%s); fitting %d x %d",
+                        SDL_GetError(), usable.w, usable.h);
+            usable = SDL_Rect{0, 0, 1024, 768};
+        }
+        Size fit = fitWindowSize(Size(static_cast<float>(usable.w), static_cast<float>(usable.h)),
+                                 view->getDesignResolutionSize());
+        width = static_cast<int>(fit.width);
+        height = static_cast<int>(fit.height);
+        x = usable.x + (usable.w - width) / 2;
+        y = usable.y +
+            std::max(0, (usable.h - height - kAssumedDecorationHeight) / 2 + kAssumedDecorationHeight);
+    }
 
     // GL ES 2.0 first; desktop GL 2.1 (ES-level shaders with a preamble swap) when ES cannot be had.
     struct Attempt {
@@ -123,8 +162,8 @@ SdlGLView* SdlGLView::create(const std::string& viewName, int width, int height)
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, attempt.minor);
         if (!view->window_) {
             view->window_ =
-                SDL_CreateWindow(viewName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                 height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                SDL_CreateWindow(viewName.c_str(), x, y, width, height,
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!view->window_) {
                 lastError() = std::string("cannot open a window: ") + SDL_GetError();
                 KE_LOG_ERROR("SdlGLView: %s", lastError().c_str());
@@ -162,6 +201,8 @@ SdlGLView* SdlGLView::create(const std::string& viewName, int width, int height)
         KE_LOG_WARN("SdlGLView: asked for %d stencil bits, got %d", attrs.stencilBits, stencil);
     }
     view->renderer_->setStencilBits(stencil);
+    SDL_SetWindowMinimumSize(view->window_, 90, 160);
+    view->setKeepsDesignShape(true);
     view->updateDrawableSize();
     KE_LOG_INFO("SdlGLView: '%s' %d x %d, %s, stencil %d", viewName.c_str(), width, height,
                 view->gles_ ? "GL ES 2" : "GL 2.1", stencil);
@@ -216,6 +257,11 @@ Vec2 SdlGLView::windowToDesign(float x, float y) const {
     float sx = ww > 0 ? frameSize_.width / static_cast<float>(ww) : 1.f;
     float sy = wh > 0 ? frameSize_.height / static_cast<float>(wh) : 1.f;
     return frameToDesign(Vec2(x * sx, y * sy));
+}
+
+bool SdlGLView::isOnScreen(float x, float y) const {
+    Vec2 p = windowToDesign(x, y);
+    return p.x >= 0.f && p.y >= 0.f && p.x <= designSize_.width && p.y <= designSize_.height;
 }
 
 } // namespace ke

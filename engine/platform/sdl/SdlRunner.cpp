@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace ke {
 
@@ -72,7 +73,7 @@ bool keyCode(SDL_Keycode sym, EventKeyboard::KeyCode& out) {
 
 } // namespace
 
-SdlRunner::SdlRunner() = default;
+SdlRunner::SdlRunner(std::string windowTitle) : windowTitle_(std::move(windowTitle)) {}
 
 SdlRunner::~SdlRunner() {
     shutdown();
@@ -83,11 +84,13 @@ bool SdlRunner::launch(Application& app) {
     SdlGLView::installAsFactory();
     app.initGLContextAttrs();
     Director* director = Director::getInstance();
-    // The application makes its view (and names the window) while launching; one that does not gets a
-    // default window.
-    bool launched = app.applicationDidFinishLaunching();
+    // The window exists before the game launches, as a phone's view does; a game that makes its own view
+    // anyway (one it made before the runner started) keeps it.
     if (!director->getOpenGLView()) {
-        director->setOpenGLView(GLView::create("Kobal Slots"));
+        if (SdlGLView* window = SdlGLView::create(windowTitle_, windowWidth_, windowHeight_)) {
+            window->autorelease();
+            director->setOpenGLView(window);
+        }
     }
     view_ = dynamic_cast<SdlGLView*>(director->getOpenGLView());
     if (!view_) {
@@ -95,6 +98,7 @@ bool SdlRunner::launch(Application& app) {
         return false;
     }
     view_->retain();
+    director->setRenderer(view_->getRenderer());
     // Text input only while a field holds the focus (it would otherwise turn keys into text). SDL switches
     // it on when video starts.
     if (!TextInput::getInstance().hasFocus()) {
@@ -107,7 +111,7 @@ bool SdlRunner::launch(Application& app) {
             SDL_StopTextInput();
         }
     });
-    director->setRenderer(view_->getRenderer());
+    bool launched = app.applicationDidFinishLaunching();
     if (!launched) {
         KE_LOG_ERROR("SdlRunner: the application did not finish launching");
     }
@@ -166,7 +170,8 @@ void SdlRunner::handleEvent(const SDL_Event& event) {
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == SDL_BUTTON_LEFT && view_ && event.button.which != SDL_TOUCH_MOUSEID) {
+        if (event.button.button == SDL_BUTTON_LEFT && view_ && event.button.which != SDL_TOUCH_MOUSEID &&
+            view_->isOnScreen(static_cast<float>(event.button.x), static_cast<float>(event.button.y))) {
             mouseDown_ = true;
             TouchInput::getInstance().began(kMouseTouchId,
                                             view_->windowToDesign(static_cast<float>(event.button.x),
