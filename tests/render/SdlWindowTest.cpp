@@ -2,6 +2,7 @@
 // the game launches, context attributes, the default size on the display, resizing with the picture kept
 // in shape, mouse as the touch, Escape as back, typed text, background and foreground, and the loop's end.
 #include "EngineTest.h"
+#include "PictureChecks.h"
 #include "input/EventDispatcher.h"
 #include "input/EventListener.h"
 #include "input/TextInput.h"
@@ -250,6 +251,7 @@ TEST_F(SdlWindowTest, AWideWindowKeepsThePictureInShapeAndTapsLandWhereDrawn) {
     Image pixels;
     ASSERT_TRUE(view->getRenderer()->readFramePixels(pixels));
     ASSERT_EQ(pixels.width, 1000);
+    kt::saveArtifact(pixels, "window-wide-1000x700.png");
     auto isBlue = [&](int x, int y) {
         const uint8_t* p = pixels.pixel(x, y);
         return p[2] == 255 && p[0] == 0 && p[1] == 0;
