@@ -266,8 +266,9 @@ TEST_F(DesktopStoreTest, ACancelledPurchaseCreditsNothingAndAConfirmedOneCredits
     ASSERT_NE(dialog, nullptr);
     auto* what = dynamic_cast<ui::Text*>(dialog->getChildByName("label_offer"));
     ASSERT_NE(what, nullptr) << "the dialog says what is bought";
-    EXPECT_EQ(what->getString(), "75000 coins  $9.99");
-    buy(offer); // the dialog's veil takes it
+    EXPECT_EQ(what->getString(), "75k coins, +50 %, $9.99") << "as the store's row shows it";
+    run.tap(Vec2(320, 60)); // the dialog's veil takes it: the store below hears nothing
+    EXPECT_NE(scene->getChildByName("desktop_purchase"), nullptr);
     tapDialog("button_cancel");
     EXPECT_EQ(scene->getChildByName("desktop_purchase"), nullptr);
     advance(2.0);
