@@ -221,6 +221,9 @@ void NameInputLayer::buttonCallBackOk(ke::Ref* /*sender*/, int type) {
     if (!isNameAccepted(text)) {
         SoundManager::playEffect(EFFECT_TAP_FAIL, false);
         inputIsNotCorrect();
+        if (inputName) {
+            inputName->attachWithIME(); // the press on OK took the keyboard; the player types on
+        }
         return;
     }
     Kobal_Sqlite* record = Kobal_Sqlite::getInstance();

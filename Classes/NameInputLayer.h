@@ -5,7 +5,8 @@
 //
 // A name is one or more ASCII letters, nothing else: an empty field, blanks, underscores, digits,
 // punctuation and anything outside ASCII (a Chinese name) are refused with the fail sound and a red
-// warning that pulses twice (a press while it pulses does not restart it). There is no length limit. An
+// warning that pulses twice (a press while it pulses does not restart it); the field keeps the keyboard,
+// as it has it from the moment it shows. There is no length limit. An
 // accepted name replaces the default in the player record and is saved at once; since the default name
 // can never be typed, the layer shows once per player record.
 //

@@ -1,10 +1,14 @@
 #include "ui/TextField.h"
 
+#include "action/Actions.h"
 #include "input/EventDispatcher.h"
 #include "input/EventListener.h"
 #include "input/Touch.h"
+#include "render/LayerColor.h"
 #include "scene/Director.h"
 #include "text/Label.h"
+
+#include <algorithm>
 
 namespace ke {
 namespace ui {
@@ -111,6 +115,11 @@ bool TextField::init(const std::string& placeholder, const std::string& fontName
     fontName_ = fontName;
     fontSize_ = fontSize > 0.f ? fontSize : 24.f;
     setTouchEnabled(true);
+    auto* caret = LayerColor::create(Color4B::WHITE, 3.f, fontSize_);
+    caret->setName("caret");
+    caret->setVisible(false);
+    caret_ = caret;
+    addChild(caret_, 1);
     rebuildLabel();
     return true;
 }
@@ -124,6 +133,9 @@ TextField::~TextField() {
     if (label_) {
         label_->release();
     }
+    if (measure_) {
+        measure_->release();
+    }
 }
 
 std::size_t TextField::getStringLength() const {
@@ -134,14 +146,20 @@ void TextField::rebuildLabel() {
     if (label_) {
         label_->release();
     }
-    bool bitmap = fontName_.size() >= 4 && fontName_.compare(fontName_.size() - 4, 4, ".fnt") == 0;
-    label_ =
-        bitmap ? Label::createWithBMFont(fontName_, "", hAlignment_)
-               : Label::createWithSystemFont("", fontName_, fontSize_, Size::ZERO, hAlignment_, vAlignment_);
-    if (!label_) {
-        label_ = Label::create();
+    if (measure_) {
+        measure_->release();
     }
-    label_->retain();
+    bool bitmap = fontName_.size() >= 4 && fontName_.compare(fontName_.size() - 4, 4, ".fnt") == 0;
+    auto make = [&]() {
+        Label* l = bitmap ? Label::createWithBMFont(fontName_, "", hAlignment_)
+                          : Label::createWithSystemFont("", fontName_, fontSize_, Size::ZERO, hAlignment_,
+                                                        vAlignment_);
+        l = l ? l : Label::create();
+        l->retain();
+        return l;
+    };
+    label_ = make();
+    measure_ = make();
     label_->setColor(displayedColor_);
     label_->setOpacity(displayedOpacity_);
     refreshLabel();
@@ -165,6 +183,56 @@ void TextField::relayout() {
     }
     label_->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     label_->setPosition(contentSize_.width / 2.f, contentSize_.height / 2.f);
+    placeCaret();
+}
+
+// After the last character of the text as the label aligns it in the field's box; with no text, where the
+// first one will go.
+void TextField::placeCaret() {
+    if (!caret_ || !measure_) {
+        return;
+    }
+    measure_->setString(text_.empty() ? std::string("|") : text_);
+    const float lineHeight = measure_->getContentSize().height;
+    const float textWidth = text_.empty() ? 0.f : measure_->getContentSize().width;
+    const float w = contentSize_.width;
+    const float h = contentSize_.height;
+    float x = 0.f;
+    switch (hAlignment_) {
+    case TextHAlignment::LEFT:
+        x = textWidth;
+        break;
+    case TextHAlignment::CENTER:
+        x = (w + textWidth) / 2.f;
+        break;
+    case TextHAlignment::RIGHT:
+        x = w;
+        break;
+    }
+    float lineMiddle = h / 2.f;
+    if (vAlignment_ == TextVAlignment::TOP) {
+        lineMiddle = h - lineHeight / 2.f;
+    } else if (vAlignment_ == TextVAlignment::BOTTOM) {
+        lineMiddle = lineHeight / 2.f;
+    }
+    const float caretHeight = std::max(1.f, std::min(lineHeight, fontSize_) * 0.9f);
+    caret_->setContentSize(Size(3.f, caretHeight));
+    caret_->setPosition(std::min(std::max(0.f, x + 2.f), std::max(0.f, w - 3.f)),
+                        lineMiddle - caretHeight / 2.f);
+    caret_->setColor(Color3B(textColor_.r, textColor_.g, textColor_.b));
+}
+
+void TextField::startBlinking() {
+    if (!caret_) {
+        return;
+    }
+    caret_->stopAllActions();
+    caret_->setVisible(attached_);
+    if (attached_) {
+        caret_->runAction(
+            RepeatForever::create(Sequence::create(DelayTime::create(kCaretBlinkSeconds), Hide::create(),
+                                                   DelayTime::create(kCaretBlinkSeconds), Show::create())));
+    }
 }
 
 void TextField::setContentSize(const Size& size) {
@@ -230,6 +298,8 @@ void TextField::attachWithIME() {
     attached_ = true;
     TextInput::getInstance().attach(this);
     watchOutsideTouches(true);
+    placeCaret();
+    startBlinking();
     send(EventType::ATTACH_WITH_IME);
 }
 
@@ -250,6 +320,7 @@ void TextField::loseFocus(bool tellInput) {
         TextInput::getInstance().detach(this);
     }
     watchOutsideTouches(false);
+    startBlinking(); // stops it and hides the caret
     send(EventType::DETACH_WITH_IME);
 }
 
@@ -309,6 +380,7 @@ void TextField::insertText(const std::string& utf8) {
     if (!accepted.empty()) {
         text_ += accepted;
         refreshLabel();
+        startBlinking();
         retain(); // the handler may remove the field
         send(EventType::INSERT_TEXT);
         if (returnPressed) {
@@ -328,6 +400,7 @@ void TextField::deleteBackward() {
     }
     text_ = dropLastUTF8Character(text_);
     refreshLabel();
+    startBlinking();
     send(EventType::DELETE_BACKWARD);
 }
 

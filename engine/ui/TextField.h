@@ -2,7 +2,8 @@
 // is inserted at the end and backspace deletes the last character, both by whole UTF-8 characters
 // (malformed bytes in typed text are dropped). A touch that begins anywhere outside the field, a Return in
 // the typed text, hiding, disabling or removing the field give the focus back. The placeholder shows
-// while the field is empty.
+// while the field is empty. While the field has the focus a caret blinks after the text (on for 0.5 s, off
+// for 0.5 s, on again at once after each change), where the next character will go.
 //
 // Events to the handler: ATTACH_WITH_IME (0) on taking the focus, DETACH_WITH_IME (1) on losing it,
 // INSERT_TEXT (2) after text went in, DELETE_BACKWARD (3) after a character was deleted. Nothing inserted
@@ -79,6 +80,9 @@ public:
     // Whether the placeholder is what shows now.
     bool isShowingPlaceHolder() const { return text_.empty(); }
     Label* getVirtualRenderer() const { return label_; }
+    // The blinking caret (a child named "caret"; shown only while the field has the focus).
+    Node* getCaret() const { return caret_; }
+    static constexpr float kCaretBlinkSeconds = 0.5f;
 
     void draw(Renderer* renderer, const AffineTransform& transform) override;
     const char* getTypeName() const override { return "TextField"; }
@@ -98,10 +102,14 @@ private:
     void refreshLabel();
     void relayout();
     void send(EventType type);
+    void placeCaret();
+    void startBlinking();
     void watchOutsideTouches(bool watch);
     void loseFocus(bool tellInput);
 
     Label* label_ = nullptr;
+    Label* measure_ = nullptr; // the text alone, unaligned: how wide it is
+    Node* caret_ = nullptr;
     EventListenerTouchOneByOne* outsideWatcher_ = nullptr;
     std::shared_ptr<TextField*> watcherHandle_;
     EventCallback eventCallback_;

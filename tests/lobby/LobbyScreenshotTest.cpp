@@ -12,6 +12,7 @@
 #include "input/TextInput.h"
 #include "particles/ParticleSystem.h"
 #include "platform/Clock.h"
+#include "ui/TextField.h"
 
 #include <cstdlib>
 
@@ -151,8 +152,17 @@ TEST_F(LobbyScreenshotTest, TheGuideAndTheNameFieldAreDrawnOverTheDimmedLobbyInB
             input->nextStep();
         }
         ke::TextInput::getInstance().insertText("Alice");
-        advance(0.5);
+        advance(0.25); // the caret is on for the first half second after typing
         field[i] = shoot(i == 0 ? "name-input-en.png" : "name-input-zh.png");
+        // The caret: a tall thin bar of the text's colour right after the name.
+        const Node* caret = input->inputName->getCaret();
+        const Vec2 at = caret->convertToWorldSpace(Vec2(1.5f, caret->getContentSize().height / 2.f));
+        const int cx = static_cast<int>(at.x), cy = static_cast<int>(at.y);
+        const auto textColoured = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+        EXPECT_GE(countPixels(field[i], cx - 1, cx + 2, cy - 12, cy + 12, textColoured), 40) << "the caret";
+        advance(0.5);
+        const Image caretOff = gl->readPixels();
+        EXPECT_GT(differingPixels(field[i], caretOff, cx - 2, cx + 3, cy - 12, cy + 12), 30) << "it blinks";
         kt::expectRichPicture(field[i], 50);
         // The green OK button below the field.
         EXPECT_GT(countPixels(field[i], 220, 420, 420, 480,

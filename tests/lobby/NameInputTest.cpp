@@ -137,6 +137,27 @@ TEST_F(NameInputTest, RefusedNamesLeaveTheRecordAndAcceptedOnesAreStoredExactly)
     }
 }
 
+// The field has the keyboard from the moment it shows, with its caret blinking, and keeps it after a
+// refused name: the player mends the name and presses OK again without touching the field.
+TEST_F(NameInputTest, TheFieldTakesTypingAsSoonAsItShowsAndKeepsTheKeyboardAfterARefusedName) {
+    NameInputLayer* input = open();
+    toTheField();
+    TextInput& keys = TextInput::getInstance();
+    EXPECT_EQ(keys.getFocused(), input->inputName);
+    EXPECT_TRUE(input->inputName->getCaret()->isVisible());
+    ASSERT_TRUE(keys.insertText("Ann2"));
+    tapOk();
+    EXPECT_EQ(input->guideStep, NameInputLayer::STEP_INPUT) << "refused";
+    EXPECT_EQ(keys.getFocused(), input->inputName) << "the keyboard stays with the field";
+    EXPECT_TRUE(input->inputName->getCaret()->isVisible());
+    ASSERT_TRUE(keys.deleteBackward());
+    ASSERT_TRUE(keys.insertText("a"));
+    tapOk();
+    EXPECT_EQ(stored().name, "Anna");
+    EXPECT_FALSE(keys.hasFocus());
+    EXPECT_FALSE(input->inputName->getCaret()->isVisible());
+}
+
 // The keyboard edits the field by whole characters: typing, backspace, UTF-8 text kept whole.
 TEST_F(NameInputTest, TheKeyboardTypesAndDeletesWholeCharacters) {
     NameInputLayer* input = open();

@@ -3,6 +3,7 @@
 #include "ui/TextField.h"
 #include "EngineTest.h"
 #include "input/TextInput.h"
+#include "text/Label.h"
 #include "ui/Button.h"
 
 namespace {
@@ -61,6 +62,44 @@ TEST_F(TextFieldTest, TouchAttachesTypingInsertsBackspaceDeletesAChineseCharacte
     EXPECT_EQ(events, (std::vector<int>{0, 2, 2, 3, 1}));
     EXPECT_FALSE(type("more"));
     EXPECT_EQ(field->getString(), "Li小");
+}
+
+// While the field has the keyboard a caret blinks where the next character goes: half a second on, half
+// off, on again at once after a change; without the keyboard it is gone.
+TEST_F(TextFieldTest, ACaretBlinksAfterTheTextWhileTheFieldHasTheKeyboard) {
+    Node* caret = field->getCaret();
+    ASSERT_NE(caret, nullptr);
+    EXPECT_FALSE(caret->isVisible());
+    field->setTextHorizontalAlignment(TextHAlignment::CENTER);
+    field->attachWithIME();
+    EXPECT_TRUE(caret->isVisible());
+    const float emptyX = caret->getPosition().x;
+    EXPECT_NEAR(emptyX, 150.f, 2.f) << "centred text: the first character goes in the middle";
+    advance(0.55);
+    EXPECT_FALSE(caret->isVisible());
+    advance(0.5);
+    EXPECT_TRUE(caret->isVisible());
+    advance(0.5);
+    ASSERT_FALSE(caret->isVisible());
+    EXPECT_TRUE(type("Li"));
+    EXPECT_TRUE(caret->isVisible()) << "typing shows it at once";
+    advance(0.3);
+    EXPECT_TRUE(caret->isVisible()) << "and the blink starts over";
+    const float textWidth = Label::createWithSystemFont("Li", "Arail", 30)->getContentSize().width;
+    EXPECT_NEAR(caret->getPosition().x, 150.f + textWidth / 2.f, 3.f) << "after the centred text";
+    EXPECT_GT(caret->getContentSize().height, 15.f);
+    EXPECT_LE(caret->getContentSize().height, 60.f);
+
+    field->setTextHorizontalAlignment(TextHAlignment::LEFT);
+    EXPECT_NEAR(caret->getPosition().x, textWidth, 3.f) << "after left-aligned text";
+    EXPECT_TRUE(backspace());
+    EXPECT_TRUE(backspace());
+    EXPECT_NEAR(caret->getPosition().x, 0.f, 2.f);
+
+    field->detachWithIME();
+    EXPECT_FALSE(caret->isVisible());
+    advance(1.0);
+    EXPECT_FALSE(caret->isVisible()) << "no blinking without the keyboard";
 }
 
 TEST_F(TextFieldTest, DeletingEverythingBringsThePlaceholderBackAndAnEmptyFieldSendsNoDelete) {
