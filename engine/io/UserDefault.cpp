@@ -6,48 +6,67 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace ke {
 
 namespace {
 
-// <preferences><bool key="key_777">true</bool>...</preferences>
+// <preferences><bool key="key_777">true</bool><int key="spend_limit">20</int>...</preferences>
 class PreferenceReader : public SAXDelegator {
 public:
-    explicit PreferenceReader(std::map<std::string, bool>& out) : out_(out) {}
+    PreferenceReader(std::map<std::string, bool>& bools, std::map<std::string, int64_t>& integers,
+                     std::string path)
+        : bools_(bools), integers_(integers), path_(std::move(path)) {}
     // The root element's name ("" before the first element).
     const std::string& root() const { return root_; }
     void startElement(void*, const char* name, const char** atts) override {
         if (root_.empty()) {
             root_ = name;
         }
-        inBool_ = std::strcmp(name, "bool") == 0;
+        entry_ = std::strcmp(name, "bool") == 0  ? Entry::Bool
+                 : std::strcmp(name, "int") == 0 ? Entry::Integer
+                                                 : Entry::None;
         key_.clear();
         text_.clear();
-        for (int i = 0; inBool_ && atts && atts[i]; i += 2) {
+        for (int i = 0; entry_ != Entry::None && atts && atts[i]; i += 2) {
             if (std::strcmp(atts[i], "key") == 0) {
                 key_ = atts[i + 1];
             }
         }
     }
     void endElement(void*, const char* name) override {
-        if (inBool_ && std::strcmp(name, "bool") == 0 && !key_.empty()) {
-            out_[key_] = text_ == "true";
+        if (entry_ == Entry::Bool && std::strcmp(name, "bool") == 0 && !key_.empty()) {
+            bools_[key_] = text_ == "true";
+        } else if (entry_ == Entry::Integer && std::strcmp(name, "int") == 0 && !key_.empty()) {
+            errno = 0;
+            char* end = nullptr;
+            long long value = std::strtoll(text_.c_str(), &end, 10);
+            if (text_.empty() || *end != '\0' || errno == ERANGE) {
+                KE_LOG_WARN("preferences in %s: \"%s\" is no whole number (\"%.40s\"); it reads as unset",
+                            path_.c_str(), key_.c_str(), text_.c_str());
+            } else {
+                integers_[key_] = value;
+            }
         }
-        inBool_ = false;
+        entry_ = Entry::None;
     }
     void textHandler(void*, const char* s, int len) override {
-        if (inBool_) {
+        if (entry_ != Entry::None) {
             text_.append(s, static_cast<size_t>(len));
         }
     }
 
 private:
-    std::map<std::string, bool>& out_;
+    enum class Entry { None, Bool, Integer };
+    std::map<std::string, bool>& bools_;
+    std::map<std::string, int64_t>& integers_;
+    std::string path_;
     std::string root_;
-    bool inBool_ = false;
+    Entry entry_ = Entry::None;
     std::string key_;
     std::string text_;
 };
@@ -134,6 +153,7 @@ void UserDefault::ensureLoaded() {
     unreadable_ = false;
     refusalLogged_ = false;
     bools_.clear();
+    integers_.clear();
     std::string path = getFilePath();
     std::string text;
     std::string why;
@@ -142,7 +162,7 @@ void UserDefault::ensureLoaded() {
     } else if (text.empty()) {
         return; // nothing saved yet
     } else {
-        PreferenceReader reader(bools_);
+        PreferenceReader reader(bools_, integers_, path);
         SAXParser parser;
         parser.setDelegator(&reader);
         if (!parser.parse(text.data(), text.size(), path)) {
@@ -156,7 +176,7 @@ void UserDefault::ensureLoaded() {
     if (unreadable_) {
         KE_LOG_ERROR("preferences in %s could not be read (%s): %zu read, the rest are defaults; the file is "
                      "left as it is",
-                     path.c_str(), why.c_str(), bools_.size());
+                     path.c_str(), why.c_str(), bools_.size() + integers_.size());
     }
 }
 
@@ -177,6 +197,18 @@ void UserDefault::setBoolForKey(const std::string& key, bool value) {
     flush();
 }
 
+int64_t UserDefault::getIntegerForKey(const std::string& key, int64_t defaultValue) {
+    ensureLoaded();
+    auto it = integers_.find(key);
+    return it == integers_.end() ? defaultValue : it->second;
+}
+
+void UserDefault::setIntegerForKey(const std::string& key, int64_t value) {
+    ensureLoaded();
+    integers_[key] = value;
+    flush();
+}
+
 bool UserDefault::flush() {
     ensureLoaded();
     if (unreadable_) {
@@ -192,6 +224,9 @@ bool UserDefault::flush() {
     for (const auto& [key, value] : bools_) {
         xml += "  <bool key=\"" + escapeXml(key) + "\">" + (value ? "true" : "false") + "</bool>\n";
     }
+    for (const auto& [key, value] : integers_) {
+        xml += "  <int key=\"" + escapeXml(key) + "\">" + std::to_string(value) + "</int>\n";
+    }
     xml += "</preferences>\n";
     return FileUtils::getInstance()->writeStringToFile(xml, getFilePath());
 }
@@ -201,6 +236,7 @@ void UserDefault::reload() {
     unreadable_ = false;
     refusalLogged_ = false;
     bools_.clear();
+    integers_.clear();
 }
 
 } // namespace ke

@@ -1,5 +1,6 @@
-// io: the user-preference store. Booleans by key, kept in "UserDefault.xml" in the writable
-// directory and written through on every change, so they survive a restart.
+// io: the user-preference store. Booleans and whole numbers by key, kept in "UserDefault.xml" in the
+// writable directory and written through on every change, so they survive a restart. A boolean and a number
+// may share a key; each kind has its own entries.
 //
 // A file that is there but cannot be read as preferences (unreadable, malformed, cut short, or some other
 // document) is never overwritten: it is logged once with its path and the reason, the store keeps what it
@@ -7,6 +8,7 @@
 // A missing or empty file is a store with nothing saved yet.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -18,6 +20,10 @@ public:
 
     bool getBoolForKey(const std::string& key, bool defaultValue = false);
     void setBoolForKey(const std::string& key, bool value);
+    // Numbers are 64-bit; an entry whose text is no whole number in range reads as missing (logged once,
+    // when the file is read).
+    int64_t getIntegerForKey(const std::string& key, int64_t defaultValue = 0);
+    void setIntegerForKey(const std::string& key, int64_t value);
     // Writes the store now (setBoolForKey already does). False when it cannot be written, or must not be
     // because the file on disk could not be read.
     bool flush();
@@ -37,6 +43,7 @@ private:
     bool unreadable_ = false;    // the file on disk could not be read: it must stay as it is
     bool refusalLogged_ = false; // the first refused write has been logged
     std::map<std::string, bool> bools_;
+    std::map<std::string, int64_t> integers_;
 };
 
 } // namespace ke

@@ -31,6 +31,33 @@ TEST_F(IoTest, PreferencesSurviveARestart) {
     EXPECT_TRUE(FileUtils::getInstance()->isFileExist(prefs->getFilePath()));
 }
 
+// Whole numbers live beside the booleans, under the same keys if need be; an entry whose text is no whole
+// number in range reads as unset and says so, the rest of the file still counts.
+TEST_F(IoTest, WholeNumbersSurviveARestartBesideTheBooleans) {
+    auto* prefs = UserDefault::getInstance();
+    EXPECT_EQ(prefs->getIntegerForKey("spend_limit", -1), -1);
+    prefs->setIntegerForKey("spend_limit", 20);
+    prefs->setIntegerForKey("spend_cents", -9223372036854775807LL - 1);
+    prefs->setBoolForKey("spend_limit", true);
+    prefs->reload();
+    EXPECT_EQ(prefs->getIntegerForKey("spend_limit"), 20);
+    EXPECT_EQ(prefs->getIntegerForKey("spend_cents"), -9223372036854775807LL - 1);
+    EXPECT_TRUE(prefs->getBoolForKey("spend_limit"));
+
+    kt::writeFile(prefs->getFilePath(), "<preferences><int key=\"a\">12x</int><int key=\"b\"></int>"
+                                        "<int key=\"c\">99999999999999999999</int><int key=\"d\">-7</int>"
+                                        "<bool key=\"key_777\">true</bool></preferences>");
+    prefs->reload();
+    for (const char* key : {"a", "b", "c"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(prefs->getIntegerForKey(key, 5), 5);
+        EXPECT_TRUE(log.contains(std::string("\"") + key + "\" is no whole number")) << log.dump();
+    }
+    EXPECT_EQ(prefs->getIntegerForKey("d"), -7);
+    EXPECT_TRUE(prefs->getBoolForKey("key_777"));
+    EXPECT_TRUE(prefs->isWritable()) << "a bad entry is no unreadable file";
+}
+
 // A preference file that is there but cannot be read is the player's, not ours to replace: whatever could be
 // read is kept, the rest are defaults, changes live in memory and the file stays byte for byte as it was.
 TEST_F(IoTest, APreferenceFileThatCannotBeReadIsLeftAsItIsAndNotWritten) {
