@@ -5,9 +5,25 @@
 //
 // The store never changes the wallet itself: a purchase completes in the host, and the host bridge
 // credits it when the host reports it, whether or not the store is still open.
+//
+// Under the offers the player sets a daily spending limit (SpendingLimit): one button per choice, the one
+// that holds in gold, a raise waiting for tomorrow in green, and a status line with what is left today. An
+// offer over what is left is refused before the host is asked: the fail sound and a notice over the
+// store ("limit_notice") for NOTICE_TIME seconds.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "GameData.h"
 #include "PopLayer.h"
+
+namespace ke {
+namespace ui {
+class Button;
+class Text;
+} // namespace ui
+} // namespace ke
 
 class IAPLayer : public PopLayer {
 public:
@@ -22,5 +38,29 @@ public:
     bool init() override;
     const char* getTypeName() const override { return "IAPLayer"; }
 
+    static constexpr float NOTICE_TIME = 3.0f; // the over-the-limit notice, before it fades out
+    static constexpr float NOTICE_FADE = 0.3f;
+    static constexpr int NOTICE_Z_ORDER = 10;
+    static constexpr const char* CHIP_NORMAL = "image/iap/limit_chip_normal.png";
+    static constexpr const char* CHIP_SELECTED = "image/iap/limit_chip_selected.png";
+    static constexpr const char* CHIP_WAITING = "image/iap/limit_chip_waiting.png";
+
     void buttonCallBackClose(ke::Ref* sender, int type);
+    void buttonCallBackLimit(int choice, int type);
+
+    // Shows the limit as it stands today: the buttons' looks and the status line.
+    void refreshLimitBar();
+    // The notice that the offer of `kind` is over what the day's limit leaves.
+    void showLimitNotice(KIND_IAP kind);
+
+    // "$3.01": cents in the store's currency.
+    static std::string moneyText(int64_t cents);
+
+private:
+    void buildLimitBar(ke::Node* root);
+
+    ke::ui::Button* limitButtons[4] = {};
+    ke::ui::Text* limitStatus = nullptr;
+    ke::Node* limitNotice = nullptr;
+    ke::ui::Text* noticeText = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "IAPNode.h"
 
+#include "IAPLayer.h"
 #include "LanguageHelper.h"
 #include "SoundManager.h"
+#include "SpendingLimit.h"
 #include "ThirdPartyManager.h"
 #include "base/Log.h"
 #include "layout/CSBLoader.h"
@@ -136,6 +138,13 @@ bool IAPNode::init(data_iap_panel row) {
 
 void IAPNode::buttonCallBackBuy(ke::Ref* /*sender*/, int type) {
     if (type != kTouchEnded) {
+        return;
+    }
+    if (!SpendingLimit::mayBuy(kind)) { // over the player's own limit: the host is not asked
+        SoundManager::playEffect(EFFECT_TAP_FAIL, false);
+        if (auto* store = dynamic_cast<IAPLayer*>(getParent())) {
+            store->showLimitNotice(kind);
+        }
         return;
     }
     SoundManager::playEffect(EFFECT_BUTTON, false);

@@ -1,6 +1,7 @@
 #include "LanguageHelper.h"
 
 #include "LocalizationReader.h"
+#include "base/Log.h"
 #include "scene/Node.h"
 #include "ui/Button.h"
 
@@ -61,4 +62,25 @@ void LanguageHelper::showTwin(ke::Node* node, bool shown) {
 
 std::string LanguageHelper::imagePath(const std::string& stem) {
     return stem + (isChinese() ? "_chi.png" : "_eng.png");
+}
+
+std::string LanguageHelper::text(const char* key) {
+    const char* text = LocalizationReader::getInstance()->readerFromLocalizationXML(key);
+    if (!text) {
+        ke::logAt(ke::LogLevel::Warning, "game", "localization: no text \"%s\" in this language", key);
+        return std::string();
+    }
+    return text;
+}
+
+std::string LanguageHelper::fillIn(std::string text,
+                                   std::initializer_list<std::pair<const char*, std::string>> values) {
+    for (const auto& [name, value] : values) {
+        const std::string mark = std::string("{") + name + "}";
+        for (std::size_t at = text.find(mark); at != std::string::npos;
+             at = text.find(mark, at + value.size())) {
+            text.replace(at, mark.size(), value);
+        }
+    }
+    return text;
 }

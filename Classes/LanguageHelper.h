@@ -7,7 +7,9 @@
 // Hiding a push button also disables it, so a hidden twin takes no press; other nodes only hide.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace ke {
 class Node;
@@ -29,6 +31,13 @@ public:
 
     // The picture of `stem` in the current language: stem + "_chi.png" or stem + "_eng.png".
     static std::string imagePath(const std::string& stem);
+
+    // The named text `key` of "localization.xml" in the current language; "" (logged) when it has none.
+    static std::string text(const char* key);
+    // `text` with each "{name}" of `values` replaced by its value (texts carry no format directives: what
+    // the file says is shown as it is).
+    static std::string fillIn(std::string text,
+                              std::initializer_list<std::pair<const char*, std::string>> values);
 
     LanguageHelper() = delete;
 };

@@ -5,6 +5,7 @@
 #include "GiftLayer.h"
 #include "Kobal_Sqlite.h"
 #include "SoundManager.h"
+#include "SpendingLimit.h"
 #include "base/Log.h"
 #include "scene/Director.h"
 #include "scene/Node.h"
@@ -100,6 +101,7 @@ void ThirdPartyManager::insertEvent(KIND_EVENT kind, int coins) {
 void ThirdPartyManager::insertEvent(const char* productId) {
     int32_t coins = coinsForProduct(productId);
     if (coins > 0) {
+        SpendingLimit::recordPurchase(productId); // the day's spending counts what the host confirmed
         insertEvent(EVENT_IAP_SUCCESS, coins);
     }
 }
