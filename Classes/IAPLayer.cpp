@@ -117,6 +117,8 @@ void IAPLayer::buildLimitBar(ke::Node* root) {
                   LAYOUT);
     }
     refreshLimitBar();
+    // Purchases the host confirms while the store is open, and midnight, show within a second.
+    schedule([this](float) { refreshLimitBar(); }, LIMIT_REFRESH, "limit_bar");
 }
 
 std::string IAPLayer::moneyText(int64_t cents) {

@@ -41,6 +41,7 @@ public:
     static constexpr float NOTICE_TIME = 3.0f; // the over-the-limit notice, before it fades out
     static constexpr float NOTICE_FADE = 0.3f;
     static constexpr int NOTICE_Z_ORDER = 10;
+    static constexpr float LIMIT_REFRESH = 1.0f; // seconds between two looks at the limit
     static constexpr const char* CHIP_NORMAL = "image/iap/limit_chip_normal.png";
     static constexpr const char* CHIP_SELECTED = "image/iap/limit_chip_selected.png";
     static constexpr const char* CHIP_WAITING = "image/iap/limit_chip_waiting.png";

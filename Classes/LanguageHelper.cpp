@@ -5,6 +5,8 @@
 #include "scene/Node.h"
 #include "ui/Button.h"
 
+#include <set>
+
 namespace {
 
 bool endsWith(const std::string& s, const char* tail) {
@@ -67,7 +69,10 @@ std::string LanguageHelper::imagePath(const std::string& stem) {
 std::string LanguageHelper::text(const char* key) {
     const char* text = LocalizationReader::getInstance()->readerFromLocalizationXML(key);
     if (!text) {
-        ke::logAt(ke::LogLevel::Warning, "game", "localization: no text \"%s\" in this language", key);
+        static std::set<std::string> missing; // each key is said once, not on every refresh
+        if (missing.insert(key).second) {
+            ke::logAt(ke::LogLevel::Warning, "game", "localization: no text \"%s\" in this language", key);
+        }
         return std::string();
     }
     return text;
