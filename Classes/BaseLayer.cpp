@@ -3,6 +3,7 @@
 #include "Kobal_Sqlite.h"
 #include "LanguageHelper.h"
 #include "MegaWinLayer.h"
+#include "PlayReminder.h"
 #include "ThirdPartyManager.h"
 #include "TitleLayer.h"
 #include "action/Actions.h"
@@ -189,8 +190,14 @@ bool BaseLayer::takeMoney(int64_t stake) {
         return false;
     }
     record->saveUserData();
+    PlayReminder::getInstance()->addStake(stake);
     if (titleLayer) {
         titleLayer->updateLabelMoney();
     }
     return true;
+}
+
+bool BaseLayer::payWin(int64_t coins) {
+    PlayReminder::getInstance()->addWin(coins);
+    return creditMoney(coins);
 }

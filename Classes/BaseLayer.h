@@ -72,6 +72,12 @@ public:
     // changes nothing: the title bar pulses "not enough money" and the answer is false.
     bool takeMoney(int64_t stake);
 
+    // A machine's win: creditMoney, and counted as won for the play-time reminder.
+    bool payWin(int64_t coins);
+    // Whether a play is under way (reels turning, an automatic series or free spins still to come, a card
+    // being uncovered): the play-time reminder waits for it to end. The lobby never has one.
+    virtual bool isPlayRunning() const { return false; }
+
     const char* getTypeName() const override { return "BaseLayer"; }
 
     KIND_GAME gameKind = GAME_HAPPYSLOT;

@@ -353,7 +353,7 @@ void CatLayer::showGift() {
                                        ke::CallFunc::create([this] { showGiftOver(); })));
         return;
     }
-    creditMoney(winMoney);
+    payWin(winMoney);
     if (celebration == CatCelebration::BigWin) {
         showWinCongratulations(winMoney, false);
     } else if (celebration == CatCelebration::MegaWin) {

@@ -48,6 +48,8 @@ public:
     void onTouchMoved(ke::Touch* touch, ke::Event* event) override;
     void onTouchEnded(ke::Touch* touch, ke::Event* event) override;
     const char* getTypeName() const override { return "CatLayer"; }
+    // A card dealt and not yet settled.
+    bool isPlayRunning() const override { return isPlaying || isAutoErasing; }
 
     // Handlers of "button_start", "button_plus", "button_minus" and "button_info"; they act on 2 (ended).
     void buttonCallBackStart(ke::Ref* sender, int type);

@@ -1,6 +1,7 @@
 #include "GameApplication.h"
 
 #include "LoadingLayer.h"
+#include "PlayReminder.h"
 #include "SoundManager.h"
 #include "ThirdPartyManager.h"
 #include "base/Log.h"
@@ -36,6 +37,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     view->setDesignResolutionSize(640, 1136, ke::ResolutionPolicy::EXACT_FIT);
 
     ThirdPartyManager::getInstance()->init();
+    PlayReminder::getInstance()->start();
 
     ke::Node* first = createFirstScreen();
     if (!first) {

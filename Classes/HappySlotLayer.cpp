@@ -418,7 +418,7 @@ void HappySlotLayer::updateScroll(float dt) {
     if (winMoney != 0) {
         const int prize = winMoney;
         winMoney = 0;
-        creditMoney(prize);
+        payWin(prize);
         ke::logAt(ke::LogLevel::Info, "game", "happy slot: paid %d", prize);
         switch (HappySlotRules::celebrationOf(prize)) {
         case HappySlotRules::Celebration::MegaWin:

@@ -56,6 +56,7 @@ public:
     void onEnterTransitionDidFinish() override;
     void onExit() override;
     const char* getTypeName() const override { return "HappySlotLayer"; }
+    bool isPlayRunning() const override { return isSpinning(); }
 
     // Act on touch-event type 2 (ended) only.
     void buttonCallBackSpin(ke::Ref* sender, int eventType);

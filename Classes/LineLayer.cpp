@@ -677,7 +677,7 @@ void LineLayer::scrollMoveOver() {
     spinEffectId = 0;
     ke::log("scrollMoveOver");
     if (winMoney > 0) {
-        creditMoney(winMoney);
+        payWin(winMoney);
         ke::log("line slot: paid %d, wallet %d", winMoney, Kobal_Sqlite::getInstance()->money);
     }
     const int award = LineRules::freeSpinAward(lineResults);

@@ -89,6 +89,8 @@ public:
     void onEnterTransitionDidFinish() override;
     void onExit() override;
     const char* getTypeName() const override { return "LineLayer"; }
+    // Reels turning, or spins of an automatic series or free spins still to come.
+    bool isPlayRunning() const override { return isSpinning || autoTime > 0 || freeTime > 0; }
 
     bool onTouchBegan(ke::Touch* touch, ke::Event* event) override;
     void onTouchMoved(ke::Touch* touch, ke::Event* event) override;

@@ -318,7 +318,7 @@ void LuckySpinLayer::updateSpinRound(float dt) {
 
 void LuckySpinLayer::spinOver() {
     if (winMoney != 0) {
-        creditMoney(winMoney);
+        payWin(winMoney);
     }
     ke::log("LuckySpinLayer: paid %d, wallet %d", winMoney, Kobal_Sqlite::getInstance()->money);
     if (effectLightLayer) {

@@ -53,6 +53,7 @@ public:
     void onTouchMoved(ke::Touch* touch, ke::Event* event) override;
     void onTouchEnded(ke::Touch* touch, ke::Event* event) override;
     const char* getTypeName() const override { return "LuckySpinLayer"; }
+    bool isPlayRunning() const override { return isSpinning; }
 
     // Touch-event handlers of "button_spin", "button_plus" and "button_minus"; they act on 2 (ended) only.
     void buttonCallBackStart(ke::Ref* sender, int eventType);

@@ -4,6 +4,7 @@
 #include "IAPLayer.h"
 #include "Kobal_Sqlite.h"
 #include "LanguageHelper.h"
+#include "PlayReminder.h"
 #include "RandomCreator.h"
 #include "SoundManager.h"
 #include "StartMenuLayer.h"
@@ -123,6 +124,8 @@ bool TitleLayer::init() {
     buttonMainMenuEn = bindButton(panelOption, "button_mainmenu_en", &TitleLayer::buttonCallBackMainMenu);
     buttonMainMenuCh = bindButton(panelOption, "button_mainmenu_ch", &TitleLayer::buttonCallBackMainMenu);
     buttonOptions = bindButton(root, "button_options", &TitleLayer::buttonCallBackOption);
+    buttonReminder = bindButton(panelOption, "button_reminder", &TitleLayer::buttonCallBackReminder);
+    updateReminderCaption();
     buttonBuyCoins = bindButton(root, "button_buycoins", &TitleLayer::buttonCallBackBuyCoins);
     textBuyCh = root->getChildByName("text_buy_ch");
     textBuyEn = root->getChildByName("text_buy_en");
@@ -387,4 +390,27 @@ void TitleLayer::buttonCallBackBuyCoins(ke::Ref* /*sender*/, int type) {
     if (IAPLayer* store = IAPLayer::create()) {
         screen->addChild(store, STORE_Z_ORDER);
     }
+}
+
+void TitleLayer::buttonCallBackReminder(ke::Ref* /*sender*/, int type) {
+    if (type != kTouchEnded) {
+        return;
+    }
+    SoundManager::playEffect(EFFECT_BUTTON, false);
+    PlayReminder* reminder = PlayReminder::getInstance();
+    reminder->setIntervalMinutes(reminder->nextChoice());
+    updateReminderCaption();
+}
+
+void TitleLayer::updateReminderCaption() {
+    auto* caption =
+        buttonReminder ? dynamic_cast<ke::ui::Text*>(buttonReminder->getChildByName("text")) : nullptr;
+    if (!caption) {
+        return;
+    }
+    const int minutes = PlayReminder::getInstance()->intervalMinutes();
+    const std::string value = minutes == 0 ? LanguageHelper::text("reminder_off")
+                                           : LanguageHelper::fillIn(LanguageHelper::text("reminder_every"),
+                                                                    {{"minutes", std::to_string(minutes)}});
+    caption->setString(LanguageHelper::fillIn(LanguageHelper::text("reminder_caption"), {{"value", value}}));
 }

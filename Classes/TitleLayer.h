@@ -2,9 +2,9 @@
 //
 // It shows the wallet with its add-money animation and the not-enough-money pulse, holds the experience
 // bar and the two news banners (the message banner and the free-spin banner), opens the coin store, and
-// carries the options panel: sound switch, share, and contact in the lobby or the way back to the lobby
-// inside a machine (setIsInMainMenu chooses). Every 40 s it may invent a win announcement of another
-// player, so that the message banner looks alive.
+// carries the options panel: sound switch, share, contact in the lobby or the way back to the lobby
+// inside a machine (setIsInMainMenu chooses), and the play-time reminder's setting. Every 40 s it may invent
+// a win announcement of another player, so that the message banner looks alive.
 //
 // The screen hands the bar every touch: a touch on the sound sprite flips the sound, a touch inside the
 // panel is taken, a touch anywhere else closes the open panel.
@@ -74,6 +74,9 @@ public:
     void buttonCallBackShare(ke::Ref* sender, int type);
     void buttonCallBackMainMenu(ke::Ref* sender, int type);
     void buttonCallBackBuyCoins(ke::Ref* sender, int type);
+    // The play-time reminder's setting: off, every 30, every 60 minutes, round and round.
+    void buttonCallBackReminder(ke::Ref* sender, int type);
+    void updateReminderCaption();
 
     // The text showAddMoney shows for an amount.
     static std::string addMoneyText(int amount);
@@ -110,4 +113,5 @@ private:
     ke::ui::Button* buttonMainMenuEn = nullptr;
     ke::ui::Button* buttonMainMenuCh = nullptr;
     ke::ui::Button* buttonBuyCoins = nullptr;
+    ke::ui::Button* buttonReminder = nullptr;
 };

@@ -126,10 +126,6 @@ protected:
         Clock::setFixed(static_cast<int64_t>(::timegm(&tm)));
     }
     IAPLayer* open(LOCALIZATION_KIND language = LOCALIZATION_EN) {
-        LocalizationReader* texts = LocalizationReader::getInstance();
-        if (!texts->readerFromLocalizationXML("limit_title", LOCALIZATION_EN)) {
-            EXPECT_TRUE(texts->readFile("localization.xml"));
-        }
         Kobal_Sqlite::getInstance()->money = 1000;
         Kobal_Sqlite::getInstance()->saveUserData();
         openScreen(language);
