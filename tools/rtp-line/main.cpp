@@ -10,6 +10,7 @@
 // has its own generator seeded from (seed, visit number), so a run's figures do not depend on the number
 // of threads.
 #include "LineRules.h"
+#include "LineVisit.h"
 #include "RandomCreator.h"
 #include "RtpTools.h"
 #include "VisitStats.h"
@@ -89,58 +90,6 @@ bool parseOptions(int argc, char** argv, Options& o) {
     return true;
 }
 
-// One spin as the screen plays it: draw, judge, settle. Returns the award of free spins.
-struct SpinOutcome {
-    int win;
-    int award;
-};
-
-SpinOutcome playSpin(const Options& o, bool isFree, int64_t& totalBet, int64_t& totalWin, rtp::Visit& v) {
-    int resultFruits[3][3];
-    int lineResults[5];
-    const LineRules::DrawKind kind = o.catchUp
-                                         ? LineRules::createResultMartrix(resultFruits, totalBet, totalWin)
-                                         : LineRules::createResultMartrix(resultFruits, 0, 0);
-    LineRules::checkResultMartrix(resultFruits, lineResults, false);
-    const LineRules::Settlement s =
-        LineRules::settleSpin(lineResults, o.lines, o.bet, isFree, totalBet, totalWin);
-    const int award = LineRules::freeSpinAward(lineResults);
-    v[rtp::kStake] += s.stake;
-    v[rtp::kWin] += s.winMoney;
-    v[rtp::kSpins] += 1;
-    v[rtp::kHits] += s.winMoney > 0 ? 1 : 0;
-    v[rtp::kPaidHits] += !isFree && s.winMoney > 0 ? 1 : 0;
-    v[rtp::kScatterSpins] += award > 0 ? 1 : 0;
-    v[rtp::kFreeSpins] += isFree ? 1 : 0;
-    v[rtp::kForced] += kind != LineRules::DrawKind::Random ? 1 : 0;
-    v[rtp::kForcedSeven] += kind == LineRules::DrawKind::ForcedSeven ? 1 : 0;
-    v[rtp::kBigWins] += (s.maxLineMultiple == 7 || s.maxLineMultiple == 8) ? 1 : 0;
-    v[rtp::kMegaWins] += s.maxLineMultiple == 100 ? 1 : 0;
-    return {s.winMoney, award};
-}
-
-rtp::Visit playVisit(const Options& o) {
-    rtp::Visit v{};
-    int64_t totalBet = 0;
-    int64_t totalWin = 0;
-    const double stake = static_cast<double>(o.bet) * o.lines;
-    for (int paid = 0; paid < o.visit; ++paid) {
-        SpinOutcome first = playSpin(o, false, totalBet, totalWin, v);
-        double sequenceWin = first.win;
-        int64_t freeTime = first.award;
-        while (freeTime > 0) {
-            SpinOutcome bonus = playSpin(o, true, totalBet, totalWin, v);
-            sequenceWin += bonus.win;
-            freeTime += bonus.award - 1;
-        }
-        const double x = sequenceWin / stake;
-        v[rtp::kPaidSpins] += 1;
-        v[rtp::kSeqReturn] += x;
-        v[rtp::kSeqReturnSq] += x * x;
-    }
-    return v;
-}
-
 struct Shared {
     std::atomic<uint64_t> nextVisit{0};
     std::atomic<uint64_t> visitsDone{0};
@@ -163,7 +112,7 @@ void worker(const Options& o, uint64_t visits, Shared& shared) {
         const uint64_t end = std::min(visits, begin + kChunk);
         for (uint64_t visit = begin; visit < end; ++visit) {
             generator.seed(o.seed, visit);
-            local.add(playVisit(o));
+            local.add(rtp::playLineVisit({o.visit, o.bet, o.lines, o.catchUp}));
         }
         shared.visitsDone.fetch_add(end - begin);
     }
