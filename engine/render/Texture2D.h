@@ -1,5 +1,8 @@
-// render: a texture: RGBA8 pixels with premultiplied alpha, kept on the CPU side (headless runs have no GL;
-// alpha tests and hit tests may read them) and uploaded to the GPU lazily by the backend that draws it.
+// render: a texture: RGBA8 pixels with premultiplied alpha, uploaded to the GPU lazily by the backend that
+// draws it. Until then the pixels live on the CPU side (headless runs that draw nothing never upload).
+// Once the backend holds them, a texture that can make its pixels again (a pixel source: its file, or the
+// owner of a picture made in code) lets its CPU copy go, so a picture costs its memory once, in the
+// driver; it makes them again when asked (a lost GL context, a new renderer, a read of its pixels).
 // A render-target texture has no CPU pixels: a backend draws into it (grid effects).
 #pragma once
 
@@ -8,6 +11,7 @@
 #include "render/Image.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +25,10 @@ public:
 
 class Texture2D : public Ref {
 public:
+    // Makes the texture's premultiplied pixels again, at the texture's size; false (said in the log by the
+    // source) when it cannot.
+    using PixelSource = std::function<bool(Image& premultiplied)>;
+
     // From straight-alpha RGBA8 (premultiplied here), or from already premultiplied pixels.
     static Texture2D* createWithImage(Image image, bool premultiplied = false);
     static Texture2D* createWithRGBA(const uint8_t* rgba, int width, int height, bool premultiplied = false);
@@ -28,20 +36,29 @@ public:
     static Texture2D* createRenderTarget(int width, int height);
     ~Texture2D() override;
 
-    int getPixelsWide() const { return image_.width; }
-    int getPixelsHigh() const { return image_.height; }
-    Size getContentSize() const {
-        return {static_cast<float>(image_.width), static_cast<float>(image_.height)};
-    }
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    Size getContentSize() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
     bool isRenderTarget() const { return renderTarget_; }
 
-    // Premultiplied RGBA8, rows top first (empty for render targets).
-    const Image& getImage() const { return image_; }
-    // Alpha at a pixel (x right, y down from the top row); 0 outside or for render targets.
-    uint8_t alphaAt(int x, int y) const;
+    // Where the pixels come from again once they were let go. Without one the CPU copy stays.
+    void setPixelSource(PixelSource source) { source_ = std::move(source); }
+    bool hasPixelSource() const { return static_cast<bool>(source_); }
+    // Whether the pixels are on the CPU side now.
+    bool hasPixels() const { return !pixels_.rgba.empty(); }
+    // Premultiplied RGBA8, rows top first, made again from the source when they were let go; nullptr for
+    // render targets and when the source fails. Made again, they stay until the next upload.
+    const Image* getPixels();
+    // The backend holds the pixels now: the CPU copy goes when the source can make it again.
+    void uploaded();
+
+    // Alpha at a pixel (x right, y down from the top row); 0 outside or for render targets. After an upload
+    // this makes the pixels again (a decode): for tools and tests, not for every frame.
+    uint8_t alphaAt(int x, int y);
 
     // Replaces a sub-rectangle (x, y from the top-left, in pixels) with w x h pixels. False when the
-    // rectangle does not fit. Input is straight alpha unless `premultiplied`.
+    // rectangle does not fit. Input is straight alpha unless `premultiplied`. Either update makes the
+    // pixels the texture's own: the pixel source is dropped (its owner sets a new one if it has one).
     bool updateRGBA(const uint8_t* rgba, int x, int y, int w, int h, bool premultiplied = false);
     // Replaces the whole picture; the size may change.
     bool updateRGBA(const uint8_t* rgba, int w, int h, bool premultiplied = false);
@@ -62,10 +79,13 @@ public:
     Texture2D();
 
 private:
-    Image image_;
+    Image pixels_;
+    PixelSource source_;
     std::unique_ptr<TextureDeviceData> device_;
     std::string key_;
     uint64_t version_ = 1;
+    int width_ = 0;
+    int height_ = 0;
     bool renderTarget_ = false;
     bool smooth_ = true;
 };

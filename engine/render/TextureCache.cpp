@@ -146,20 +146,37 @@ const TextureCache::AtlasIndex* TextureCache::indexFor(const std::string& folder
     return it->second.get();
 }
 
+bool TextureCache::decodeFile(const std::string& fullPath, Image& premultiplied, std::string& error) {
+    std::vector<uint8_t> data = FileUtils::getInstance()->getDataFromFile(fullPath);
+    if (!decodePNG(data.data(), data.size(), premultiplied, error)) {
+        return false;
+    }
+    premultiplyAlpha(premultiplied.rgba.data(), premultiplied.rgba.size() / 4);
+    return true;
+}
+
 Texture2D* TextureCache::loadFile(const std::string& contentPath, const std::string& fullPath) {
-    FileUtils* files = FileUtils::getInstance();
-    std::vector<uint8_t> data = files->getDataFromFile(fullPath);
     Image image;
     std::string error;
-    if (!decodePNG(data.data(), data.size(), image, error)) {
+    if (!decodeFile(fullPath, image, error)) {
         KE_LOG_ERROR("TextureCache: cannot load image '%s' (%s): %s", contentPath.c_str(), fullPath.c_str(),
                      error.c_str());
         return nullptr;
     }
-    Texture2D* texture = Texture2D::createWithImage(std::move(image));
+    Texture2D* texture = Texture2D::createWithImage(std::move(image), true);
     if (!texture) {
         return nullptr;
     }
+    // Once on the GPU the pixels are let go; the file makes them again when they are needed.
+    texture->setPixelSource([contentPath, fullPath](Image& out) {
+        std::string why;
+        if (!decodeFile(fullPath, out, why)) {
+            KE_LOG_ERROR("TextureCache: cannot load image '%s' again (%s): %s", contentPath.c_str(),
+                         fullPath.c_str(), why.c_str());
+            return false;
+        }
+        return true;
+    });
     texture->setKey(contentPath);
     texture->retain();
     textures_[contentPath] = texture;

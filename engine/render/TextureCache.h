@@ -13,6 +13,7 @@
 #pragma once
 
 #include "base/Geometry.h"
+#include "render/Image.h"
 
 #include <cstdint>
 #include <map>
@@ -58,6 +59,9 @@ public:
     // Drops the texture cached under exactly this key (a picture's path does not name its shared page here).
     void removeTextureForKey(const std::string& key);
     std::size_t getTextureCount() const { return textures_.size(); }
+
+    // A PNG file decoded to premultiplied RGBA8. Reads no state of the cache.
+    static bool decodeFile(const std::string& fullPath, Image& premultiplied, std::string& error);
 
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;

@@ -92,6 +92,7 @@ Texture2D* GlyphAtlas::getPageTexture(int index) {
         return nullptr;
     }
     Page& page = pages_[static_cast<std::size_t>(index)];
+    bool changed = false;
     if (!page.texture) {
         const std::string key = "ke.glyphs." + std::to_string(index) + "." + std::to_string(generation_);
         page.texture =
@@ -99,10 +100,21 @@ Texture2D* GlyphAtlas::getPageTexture(int index) {
         if (page.texture) {
             page.texture->retain();
         }
+        changed = page.texture != nullptr;
     } else if (page.dirtyTop >= 0 && page.dirtyBottom > page.dirtyTop) {
         const std::size_t offset = static_cast<std::size_t>(page.dirtyTop) * kPageSize * 4;
-        page.texture->updateRGBA(page.image.rgba.data() + offset, 0, page.dirtyTop, kPageSize,
-                                 page.dirtyBottom - page.dirtyTop, true);
+        changed = page.texture->updateRGBA(page.image.rgba.data() + offset, 0, page.dirtyTop, kPageSize,
+                                           page.dirtyBottom - page.dirtyTop, true);
+    }
+    if (changed) {
+        // The page's own picture is the one kept: the texture lets its copy go once uploaded.
+        page.texture->setPixelSource([this, index, generation = generation_](Image& out) {
+            if (generation != generation_ || static_cast<std::size_t>(index) >= pages_.size()) {
+                return false;
+            }
+            out = pages_[static_cast<std::size_t>(index)].image;
+            return true;
+        });
     }
     page.dirtyTop = page.dirtyBottom = -1;
     return page.texture;

@@ -14,6 +14,7 @@
 #include "render/Sprite.h"
 #include "render/Texture2D.h"
 #include "render/TextureCache.h"
+#include "text/GlyphAtlas.h"
 #include "text/Label.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,47 @@ TEST_F(TextureAtlasTest, PicturesOfAPageDrawTheirRectanglesInOneDrawCall) {
     drawFrame();
     EXPECT_TRUE(near(500, 100, 0, 255, 0));
     EXPECT_EQ(gl->getRenderer()->getLastFrameStats().drawCalls, 2u);
+}
+
+// Once a page is on the GPU the engine keeps no copy of its pixels; a new GL context (a lost one made
+// again) gets them from the page's file once more, and so does a hit test. Glyph pages, made in code, come
+// back from the glyph atlas's own picture.
+TEST_F(TextureAtlasTest, APageOnTheGpuKeepsNoPixelsAndANewContextDecodesItAgain) {
+    Sprite* a = show("image/a.png", 100, 100);
+    Label* label = Label::createWithSystemFont("W", "DejaVu Sans", 40);
+    ASSERT_NE(label, nullptr);
+    label->setPosition(400, 400);
+    scene->addChild(label);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_TRUE(page()->hasPixels()) << "decoded, not uploaded yet";
+
+    drawFrame();
+    expectPictureA();
+    const Image firstFrame = frame;
+    EXPECT_FALSE(page()->hasPixels()) << "the driver holds the page: no copy of it stays";
+    Texture2D* glyphs = GlyphAtlas::getInstance().getPageTexture(0);
+    ASSERT_NE(glyphs, nullptr);
+    EXPECT_FALSE(glyphs->hasPixels()) << "nor of a glyph page";
+    EXPECT_EQ(a->getAlphaAt(Vec2(1, 1)), 255) << "a hit test decodes the page again";
+
+    gl.reset(); // the context is gone with every texture in it
+    gl = OffscreenGL::create(640, 1136);
+    ASSERT_TRUE(gl);
+    gl->install();
+    drawFrame();
+    expectPictureA();
+    EXPECT_EQ(frame.rgba, firstFrame.rgba) << "the same picture from the files decoded again";
+    EXPECT_FALSE(page()->hasPixels());
+    EXPECT_FALSE(log.contains("no pixels")) << log.dump();
+
+    kt::writeFile(content + "atlas/atlas_0.png", "gone"); // the file can no longer make the page
+    gl.reset();
+    gl = OffscreenGL::create(640, 1136);
+    ASSERT_TRUE(gl);
+    gl->install();
+    drawFrame();
+    EXPECT_TRUE(log.contains("cannot load image")) << log.dump();
+    EXPECT_TRUE(log.contains("atlas_0.png")) << log.dump();
 }
 
 // Only the file the search paths find is shown from its page: a picture in another folder earlier in the

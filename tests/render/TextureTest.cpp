@@ -50,7 +50,7 @@ TEST_F(TextureTest, SpriteSizesComeFromTheImageWithoutAnyRenderer) {
 TEST_F(TextureTest, PixelsArePremultipliedOnTheCpuSide) {
     Texture2D* texture = TextureCache::getInstance()->addImage(png("half.png", 4, 4, 128));
     ASSERT_NE(texture, nullptr);
-    const uint8_t* p = texture->getImage().pixel(1, 1);
+    const uint8_t* p = texture->getPixels()->pixel(1, 1);
     EXPECT_EQ(p[3], 128);
     EXPECT_EQ(p[0], 100); // 200 * 128 / 255
     EXPECT_EQ(texture->alphaAt(1, 1), 128);
@@ -85,7 +85,7 @@ TEST_F(TextureTest, RemoveUnusedTexturesFreesOnlyWhatNobodyElseHolds) {
     Sprite* sprite = Sprite::create(used);
     scene->addChild(sprite);
     ASSERT_NE(cache->addImage(unused), nullptr);
-    ASSERT_NE(cache->addRGBA("glyphs", sprite->getTexture()->getImage().rgba.data(), 8, 8), nullptr);
+    ASSERT_NE(cache->addRGBA("glyphs", sprite->getTexture()->getPixels()->rgba.data(), 8, 8), nullptr);
     cache->removeUnusedTextures();
     EXPECT_NE(cache->getTextureForKey(unused), nullptr) << "still in this frame's autorelease pool";
     step();

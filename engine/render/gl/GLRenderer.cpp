@@ -183,6 +183,7 @@ public:
     uint64_t version = 0;
     bool smooth = true;
     bool reportedTooBig = false;
+    bool reportedLost = false;
     // Every texel fully opaque.
     bool opaque = false;
 };
@@ -522,35 +523,49 @@ GLuint GLRenderer::Impl::uploadedName(Texture2D* texture) {
         }
         return data->texture;
     }
-    if (data->version != texture->getVersion() || data->smooth != texture->isSmooth()) {
-        const Image& image = texture->getImage();
-        if (image.width > maxTextureSize || image.height > maxTextureSize) {
+    if (data->version != texture->getVersion()) {
+        if (texture->getPixelsWide() > maxTextureSize || texture->getPixelsHigh() > maxTextureSize) {
             if (!data->reportedTooBig) {
                 KE_LOG_ERROR(
                     "GLRenderer: texture '%s' is %d x %d, more than this GL's %d; drawn as a plain box",
-                    texture->getKey().c_str(), image.width, image.height, maxTextureSize);
+                    texture->getKey().c_str(), texture->getPixelsWide(), texture->getPixelsHigh(),
+                    maxTextureSize);
                 data->reportedTooBig = true;
+            }
+            return white;
+        }
+        const Image* image = texture->getPixels();
+        if (!image) {
+            if (!data->reportedLost) {
+                KE_LOG_ERROR("GLRenderer: texture '%s' has no pixels to upload; drawn as a plain box",
+                             texture->getKey().c_str());
+                data->reportedLost = true;
             }
             return white;
         }
         bindTexture(data->texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     image.rgba.data());
-        GLint filter = texture->isSmooth() ? GL_LINEAR : GL_NEAREST;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     image->rgba.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         data->version = texture->getVersion();
-        data->smooth = texture->isSmooth();
+        data->smooth = !texture->isSmooth(); // the filter is set below
         data->opaque = true;
-        for (std::size_t i = 3; i < image.rgba.size(); i += 4) {
-            if (image.rgba[i] != 255) {
+        for (std::size_t i = 3; i < image->rgba.size(); i += 4) {
+            if (image->rgba[i] != 255) {
                 data->opaque = false;
                 break;
             }
         }
+        texture->uploaded(); // the driver holds the pixels now
+    }
+    if (data->smooth != texture->isSmooth()) {
+        bindTexture(data->texture);
+        GLint filter = texture->isSmooth() ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        data->smooth = texture->isSmooth();
     }
     return data->texture;
 }
