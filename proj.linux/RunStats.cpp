@@ -4,9 +4,7 @@
 #include "scene/Director.h"
 #include "schedule/Scheduler.h"
 
-#include <algorithm>
 #include <climits>
-#include <cmath>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -35,12 +33,12 @@ double RunStats::peakMemoryMiB() {
 }
 
 void RunStats::closeFrame(double now) {
-    cpuMs_.push_back(now - lastMark_);
+    cpuMs_.add(now - lastMark_);
     // Drawn: the director's last drawing shows this frame (it drew at the end of the frame, or a
     // screenshot drew it since).
     ke::Director* director = ke::Director::getInstance();
     if (director->isDrawnUpToDate() && director->getRenderer()) {
-        drawCalls_.push_back(director->getRenderer()->getLastFrameStats().drawCalls);
+        drawCalls_.add(director->getRenderer()->getLastFrameStats().drawCalls);
     }
     open_ = false;
 }
@@ -61,23 +59,11 @@ void RunStats::finish() {
     }
 }
 
-template <class T> T RunStats::percentile(std::vector<T> values, double p) {
-    if (values.empty()) {
-        return T();
-    }
-    std::sort(values.begin(), values.end());
-    auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(values.size())));
-    rank = std::clamp<std::size_t>(rank, 1, values.size());
-    return values[rank - 1];
-}
-
-template double RunStats::percentile<double>(std::vector<double>, double);
-template unsigned RunStats::percentile<unsigned>(std::vector<unsigned>, double);
-
 std::string RunStats::report() const {
     char line[256];
     std::string text;
-    std::snprintf(line, sizeof line, "stats: frames %u, drawn %zu\n", frames_, drawCalls_.size());
+    std::snprintf(line, sizeof line, "stats: frames %u, drawn %llu\n", frames_,
+                  static_cast<unsigned long long>(drawCalls_.count()));
     text += line;
     if (cpuMs_.empty()) {
         text += "stats: main-thread CPU per frame: none\n";
@@ -85,14 +71,14 @@ std::string RunStats::report() const {
         std::snprintf(
             line, sizeof line,
             "stats: main-thread CPU per frame: median %.3f ms, 95th percentile %.3f ms, max %.3f ms\n",
-            percentile(cpuMs_, 50), percentile(cpuMs_, 95), percentile(cpuMs_, 100));
+            cpuMs_.percentile(50), cpuMs_.percentile(95), cpuMs_.max());
         text += line;
     }
     if (drawCalls_.empty()) {
         text += "stats: draw calls per frame: none\n";
     } else {
-        std::snprintf(line, sizeof line, "stats: draw calls per frame: median %u, max %u\n",
-                      percentile(drawCalls_, 50), percentile(drawCalls_, 100));
+        std::snprintf(line, sizeof line, "stats: draw calls per frame: median %.0f, max %.0f\n",
+                      drawCalls_.percentile(50), drawCalls_.max());
         text += line;
     }
     std::snprintf(line, sizeof line, "stats: peak memory: %.1f MiB\n", peakMemoryMiB());

@@ -8,7 +8,9 @@
 // it (a window draws every frame; a headless run only those a script looks at), and its draw calls are the
 // renderer's count for it. Peak memory is the process's maximum resident set (getrusage).
 //
-// The report, on one block of lines (percentiles by nearest rank, so every figure is one frame's):
+// The figures are kept in fixed-size histograms (FrameHistogram), so what --stats costs does not grow with
+// the run. The report, on one block of lines (percentiles by nearest rank, each answered by the largest
+// figure of its bucket: one frame's own, within 0.8 % above the exact one):
 //
 //     stats: frames 600, drawn 600
 //     stats: main-thread CPU per frame: median 0.412 ms, 95th percentile 0.980 ms, max 3.210 ms
@@ -19,9 +21,10 @@
 // drew none ("stats: draw calls per frame: none").
 #pragma once
 
+#include "FrameHistogram.h"
+
 #include <cstdio>
 #include <string>
-#include <vector>
 
 class RunStats {
 public:
@@ -36,14 +39,13 @@ public:
     void finish();
 
     unsigned frames() const { return frames_; }
-    const std::vector<double>& cpuMilliseconds() const { return cpuMs_; }
-    const std::vector<unsigned>& drawCalls() const { return drawCalls_; }
+    // Main-thread CPU per timed frame (ms), and draw calls per drawn frame.
+    const FrameHistogram& cpuMilliseconds() const { return cpuMs_; }
+    const FrameHistogram& drawCalls() const { return drawCalls_; }
 
     // The report above.
     std::string report() const;
 
-    // The nearest-rank percentile p (0 < p <= 100) of `values`; 0 for none.
-    template <class T> static T percentile(std::vector<T> values, double p);
     static double peakMemoryMiB();
     static double threadCpuMilliseconds();
 
@@ -56,6 +58,6 @@ private:
     bool open_ = false; // a frame has been marked and not yet closed
     double lastMark_ = 0;
     unsigned frames_ = 0;
-    std::vector<double> cpuMs_;
-    std::vector<unsigned> drawCalls_;
+    FrameHistogram cpuMs_{0.001};   // to the microsecond
+    FrameHistogram drawCalls_{1.0}; // every count below 128 told apart
 };

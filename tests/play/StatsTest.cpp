@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <regex>
 #include <string>
 #include <vector>
@@ -48,13 +51,11 @@ TEST_F(StatsTest, EveryFrameSteppedIsCountedAndTimed) {
     step(90);
     stats.finish();
     EXPECT_EQ(stats.frames(), 90u);
-    ASSERT_EQ(stats.cpuMilliseconds().size(), 90u);
-    for (double ms : stats.cpuMilliseconds()) {
-        EXPECT_GE(ms, 0.0);
-    }
+    ASSERT_EQ(stats.cpuMilliseconds().count(), 90u);
+    EXPECT_GE(stats.cpuMilliseconds().percentile(1), 0.0);
     EXPECT_TRUE(stats.drawCalls().empty()) << "no renderer: no frame was drawn";
     stats.finish();
-    EXPECT_EQ(stats.cpuMilliseconds().size(), 90u) << "a second finish times nothing more";
+    EXPECT_EQ(stats.cpuMilliseconds().count(), 90u) << "a second finish times nothing more";
 }
 
 // A frame's own work is timed in its own figure: a frame that burns 5 ms of CPU shows as that frame.
@@ -76,10 +77,10 @@ TEST_F(StatsTest, AFramesWorkIsTimedInThatFrame) {
     step(20);
     stats.finish();
     ke::Director::getInstance()->getScheduler()->unscheduleUpdate(&dummy);
-    ASSERT_EQ(stats.cpuMilliseconds().size(), 20u);
-    EXPECT_GE(stats.cpuMilliseconds()[6], 5.0);
-    EXPECT_EQ(RunStats::percentile(stats.cpuMilliseconds(), 100), stats.cpuMilliseconds()[6]);
-    EXPECT_LT(RunStats::percentile(stats.cpuMilliseconds(), 50), 5.0);
+    ASSERT_EQ(stats.cpuMilliseconds().count(), 20u);
+    EXPECT_GE(stats.cpuMilliseconds().max(), 5.0);
+    EXPECT_EQ(stats.cpuMilliseconds().percentile(100), stats.cpuMilliseconds().max());
+    EXPECT_LT(stats.cpuMilliseconds().percentile(95), 5.0) << "one frame in twenty";
 }
 
 // Only frames that were drawn count for draw calls: every frame when each is drawn, and in a headless
@@ -92,7 +93,9 @@ TEST_F(StatsTest, DrawCallsCountOnlyTheFramesThatWereDrawn) {
         stats.install();
         step(10);
         stats.finish();
-        EXPECT_EQ(stats.drawCalls(), std::vector<unsigned>(10, 12u));
+        EXPECT_EQ(stats.drawCalls().count(), 10u);
+        EXPECT_EQ(stats.drawCalls().percentile(1), 12.0);
+        EXPECT_EQ(stats.drawCalls().max(), 12.0);
     }
     {
         RunStats stats;
@@ -107,11 +110,15 @@ TEST_F(StatsTest, DrawCallsCountOnlyTheFramesThatWereDrawn) {
         ke::Director::getInstance()->drawFrame(); // a screenshot of the last frame
         stats.finish();
         EXPECT_EQ(stats.frames(), 9u);
-        EXPECT_EQ(stats.drawCalls(), (std::vector<unsigned>{20u, 7u})) << "the asked frame and the shot one";
+        EXPECT_EQ(stats.drawCalls().count(), 2u) << "the asked frame and the shot one";
+        EXPECT_EQ(stats.drawCalls().percentile(50), 7.0);
+        EXPECT_EQ(stats.drawCalls().max(), 20.0);
     }
 }
 
-TEST(RunStatsPercentile, IsTheNearestRankSoEveryFigureIsOneFramesOwn) {
+// Percentiles by nearest rank: exact while the values fall in buckets of their own (every count below 128
+// units), and otherwise one of the values counted, no more than 1/128 above the exact percentile.
+TEST(FrameHistogram, PercentilesAreTheNearestRankSoEveryFigureIsOneFramesOwn) {
     struct Case {
         std::vector<double> values;
         double p;
@@ -126,8 +133,34 @@ TEST(RunStatsPercentile, IsTheNearestRankSoEveryFigureIsOneFramesOwn) {
         {{4.5}, 95, 4.5}, {{1, 2}, 50, 1},  {{1, 2}, 95, 2},   {{}, 50, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RunStats::percentile(c.values, c.p), c.want) << c.values.size() << " values, p" << c.p;
+        FrameHistogram histogram(0.5);
+        for (double v : c.values) {
+            histogram.add(v);
+        }
+        EXPECT_EQ(histogram.percentile(c.p), c.want) << c.values.size() << " values, p" << c.p;
     }
+
+    // A long run of spread-out figures, from a microsecond to seconds.
+    FrameHistogram histogram(0.001);
+    std::vector<double> values;
+    uint64_t state = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double ms = std::exp(static_cast<double>(state >> 11) / 9007199254740992.0 * 16.0 - 7.0);
+        values.push_back(ms);
+        histogram.add(ms);
+    }
+    std::sort(values.begin(), values.end());
+    for (double p : {1.0, 50.0, 90.0, 95.0, 99.0, 99.9, 100.0}) {
+        const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(values.size())));
+        const double exact = values[rank - 1];
+        const double got = histogram.percentile(p);
+        EXPECT_GE(got, exact) << "p" << p;
+        EXPECT_LE(got, exact * (1.0 + 1.0 / 128) + 0.001) << "p" << p;
+        EXPECT_TRUE(std::binary_search(values.begin(), values.end(), got)) << "p" << p << ": one frame's own";
+    }
+    EXPECT_EQ(histogram.max(), values.back());
+    EXPECT_EQ(histogram.count(), values.size());
 }
 
 // The report's lines, as the README documents them.
