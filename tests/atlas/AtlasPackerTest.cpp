@@ -94,6 +94,22 @@ TEST(AtlasPacker, TakesTheFirstPageWithRoomAndCutsPagesToWhatTheyHold) {
     EXPECT_EQ(layout.pageHeight[1], 100);
 }
 
+// A group (one screen's pictures) starts on a page of its own, and no later group's picture fills a hole
+// of an earlier group's page, so a screen needs only its own pages and those it shares.
+TEST(AtlasPacker, AGroupsPicturesShareNoPageWithAnotherGroup) {
+    const std::vector<Picture> pictures = {{"frame", 96, 96, 0}, {"frame small", 20, 20, 0},
+                                           {"lobby", 40, 40, 1}, {"lobby tiny", 4, 4, 1},
+                                           {"slot", 96, 96, 2},  {"slot small", 20, 20, 2}};
+    const Layout layout = atlas::pack(pictures, 128, 2);
+    expectSound(pictures, layout, 128, 2);
+    const int want[] = {0, 0, 1, 1, 2, 2};
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(layout.placements[i].page, want[i]) << pictures[i].path;
+    }
+    ASSERT_EQ(layout.pageWidth.size(), 3u);
+    EXPECT_EQ(layout.pageWidth[1], 52) << "the lobby's page holds only its own";
+}
+
 TEST(AtlasPacker, TheBorderRepeatsThePicturesEdgePixels) {
     ke::Image picture;
     picture.width = 2;

@@ -23,16 +23,25 @@ class Page {
 public:
     explicit Page(int size) : free_{{0, 0, size, size}} {}
 
-    // Best short side fit: the free rectangle that leaves the least on its shorter side.
+    // The free rectangle that grows the page's used box the least (the page stays compact, and a group's
+    // last page is cut down to little more than it holds); of those, best short side fit: the one that
+    // leaves the least on its shorter side.
     bool insert(int w, int h, Box& out) {
+        long bestGrowth = LONG_MAX;
         int bestShort = INT_MAX, bestLong = INT_MAX;
         bool found = false;
+        const long usedArea = static_cast<long>(usedW_) * usedH_;
         for (const Box& f : free_) {
             if (w <= f.w && h <= f.h) {
+                const long growth =
+                    static_cast<long>(std::max(usedW_, f.x + w)) * std::max(usedH_, f.y + h) - usedArea;
                 int leftW = f.w - w, leftH = f.h - h;
                 int shortSide = std::min(leftW, leftH), longSide = std::max(leftW, leftH);
-                if (shortSide < bestShort || (shortSide == bestShort && longSide < bestLong)) {
+                if (growth < bestGrowth ||
+                    (growth == bestGrowth &&
+                     (shortSide < bestShort || (shortSide == bestShort && longSide < bestLong)))) {
                     out = {f.x, f.y, w, h};
+                    bestGrowth = growth;
                     bestShort = shortSide;
                     bestLong = longSide;
                     found = true;
@@ -97,12 +106,18 @@ private:
 Layout pack(const std::vector<Picture>& pictures, int pageSize, int padding) {
     Layout layout;
     std::vector<Page> pages;
+    std::size_t groupStart = 0;
+    int group = pictures.empty() ? 0 : pictures.front().group;
     for (const Picture& picture : pictures) {
+        if (picture.group != group) {
+            group = picture.group;
+            groupStart = pages.size();
+        }
         Placement placement;
         const int w = picture.width + 2 * padding, h = picture.height + 2 * padding;
         if (picture.width > 0 && picture.height > 0 && w <= pageSize && h <= pageSize) {
             Box box{};
-            std::size_t page = 0;
+            std::size_t page = groupStart;
             while (page < pages.size() && !pages[page].insert(w, h, box)) {
                 ++page;
             }

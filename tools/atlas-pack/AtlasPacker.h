@@ -1,10 +1,12 @@
 // tools/atlas-pack: the content's pictures packed into atlas pages.
 //
 // Pictures are placed in the order given (the build lists the ones drawn together next to each other),
-// each on the first page with room, by the maximal-rectangles method (best short side fit); a new page is
-// opened when none has room. Every picture keeps a border of `padding` pixels around it filled with copies
-// of its edge pixels, so linear filtering at its edge samples what it would sample on a texture of its
-// own. Pictures are never rotated or trimmed. A page is cut down to the box its pictures use.
+// in groups (the pictures of one screen): each on the first page of its group with room, by the
+// maximal-rectangles method (best short side fit); a new page is opened when none has room. A group starts on
+// a page of its own, so a screen needs only its own pages and those of the groups it shares. Every picture
+// keeps a border of `padding` pixels around it filled with copies of its edge pixels, so linear filtering at
+// its edge samples what it would sample on a texture of its own. Pictures are never rotated or trimmed. A
+// page is cut down to the box its pictures use.
 //
 // The index ("atlas/atlas.json" beside the pages) is read by the engine's texture cache:
 //
@@ -27,6 +29,7 @@ struct Picture {
     std::string path; // content path, the key of the index
     int width = 0;
     int height = 0;
+    int group = 0; // pictures of one group share pages with no other group's
 };
 
 struct Placement {

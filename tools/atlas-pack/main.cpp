@@ -1,8 +1,9 @@
 // atlas-pack: packs pictures of the built content into atlas pages and writes their index.
 //
-//   atlas-pack [--page-size N] [--padding N] [--max-side N] ROOT PATH...
+//   atlas-pack [--page-size N] [--padding N] [--max-side N] ROOT PATH... [+ PATH...]...
 //
-// PATH are content paths of PNG pictures under ROOT, in the order to place them. Pictures with a side
+// PATH are content paths of PNG pictures under ROOT, in the order to place them; a "+" starts a new group
+// (the pictures after it go on pages of their own). Pictures with a side
 // longer than --max-side (default 1024) stay out of the atlas. Writes ROOT/atlas/atlas_<n>.png and
 // ROOT/atlas/atlas.json (see AtlasPacker.h), and removes pages left from an earlier, larger atlas.
 #include "AtlasPacker.h"
@@ -45,7 +46,8 @@ bool number(const char* text, int low, int high, int& out) {
 }
 
 int usage() {
-    std::fputs("usage: atlas-pack [--page-size N] [--padding N] [--max-side N] ROOT PATH...\n", stderr);
+    std::fputs("usage: atlas-pack [--page-size N] [--padding N] [--max-side N] ROOT PATH... [+ PATH...]...\n",
+               stderr);
     return 2;
 }
 
@@ -75,8 +77,13 @@ int main(int argc, char** argv) {
 
     std::vector<atlas::Picture> pictures;
     std::vector<ke::Image> images;
+    int group = 0;
     for (; i < argc; ++i) {
         const std::string path = argv[i];
+        if (path == "+") {
+            ++group;
+            continue;
+        }
         std::vector<uint8_t> data;
         ke::Image image;
         std::string error;
@@ -88,7 +95,7 @@ int main(int argc, char** argv) {
         if (image.width > maxSide || image.height > maxSide) {
             continue; // drawn alone anyway
         }
-        pictures.push_back({path, image.width, image.height});
+        pictures.push_back({path, image.width, image.height, group});
         images.push_back(std::move(image));
     }
 
