@@ -4,8 +4,6 @@
 
 #include "base/Log.h"
 
-#include <cstdint>
-
 TimerTools::TimerTools() : now(ke::Clock::now()) {
     std::tm tm{};
     if (ke::Clock::toLocalTime(now.seconds, tm)) {
@@ -48,14 +46,37 @@ int TimerTools::monthHaveDay(int year, int month) {
     }
 }
 
+namespace {
+
+// A calendar date of the local clock.
+struct Date {
+    int year;
+    int month;
+    int day;
+};
+
+Date dayBefore(const Date& date) {
+    if (date.day > 1) {
+        return {date.year, date.month, date.day - 1};
+    }
+    if (date.month <= 1) {
+        return {date.year - 1, 12, 31};
+    }
+    return {date.year, date.month - 1, TimerTools::monthHaveDay(date.year, date.month - 1)};
+}
+
+} // namespace
+
 bool TimerTools::checkDailyBonus() {
     TimerTools clock;
-    const int year = clock.getYear();
-    const int month = clock.getMonth();
-    const int today = clock.getDay();
-    const int hour = clock.getHour();
+    // A bonus day runs from 12:00 to 12:00: before noon the clock is still in the bonus day that began at
+    // noon on the previous calendar day.
+    const Date today{clock.getYear(), clock.getMonth(), clock.getDay()};
+    const Date bonusDay = clock.getHour() >= 12 ? today : dayBefore(today);
+    const Date previousBonusDay = dayBefore(bonusDay);
 
     Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    // The day of the month on which the bonus day of the last check began; -1 before the first check.
     const int lastDay = record->day;
     int index = record->currentDailyBonusIndex;
     // An index the daily bonus pop-up cannot use (a damaged record) takes the day's step all the same and
@@ -66,31 +87,25 @@ bool TimerTools::checkDailyBonus() {
                   index);
     }
 
-    // A new bonus day starts at noon.
-    if (lastDay == -1 || (hour >= 12 && lastDay != today)) {
+    // Only days of the month are kept, so a check a whole month later on the same day of the month is
+    // still the same bonus day.
+    if (lastDay != bonusDay.day) {
+        // The first check of a new bonus day: the day's counters start again, and the run of consecutive
+        // days goes on from the bonus day before or starts again after a gap.
         record->remainAdTouchTime = 5;
         record->canTouchAdRemainTime = 0;
         record->bonusLevel = 0;
         record->bonusRemainTime = 30;
         record->isDailyBonusUsed = false;
-    }
-
-    const int previousMonth = month == 1 ? 12 : month - 1;
-    // The stored day may be anything a damaged record holds: step from it without overflowing.
-    const bool nextDay = static_cast<int64_t>(today) - lastDay == 1 && hour >= 12;
-    const bool nextDayOverMonthEnd = today == 1 && lastDay == monthHaveDay(year, previousMonth) && hour >= 12;
-    if (nextDay || nextDayOverMonthEnd) {
-        index = indexInRange && index < 6 ? index + 1 : 0;
-        record->isDailyBonusGet = false;
-    } else if (today != lastDay) {
-        index = 0;
+        const bool consecutive = lastDay == previousBonusDay.day;
+        index = consecutive && indexInRange && index < 6 ? index + 1 : 0;
         record->isDailyBonusGet = false;
     } else if (!indexInRange) {
         index = 0;
     }
 
     record->currentDailyBonusIndex = index;
-    record->day = today;
+    record->day = bonusDay.day;
     record->saveUserData();
     return !record->isDailyBonusGet;
 }

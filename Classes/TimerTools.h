@@ -24,9 +24,11 @@ public:
     // Days of a month; any month number outside 1 ... 12 gives 31.
     static int monthHaveDay(int year, int month);
 
-    // The daily calendar rule, run by the lobby: resets the day's counters on a new day (from 12:00),
-    // advances or restarts the run of consecutive days, records today in the player record and saves it.
-    // True when today's daily bonus can be collected.
+    // The daily calendar rule, run by the lobby. A bonus day runs from 12:00 to 12:00 local time (a check
+    // before noon belongs to the bonus day that began the calendar day before). The first check of a new
+    // bonus day resets the day's counters and advances the run of consecutive days, or starts it again
+    // after a gap; the record's day then holds the day of the month on which that bonus day began, and the
+    // record is saved. True when the bonus day's daily bonus can be collected.
     static bool checkDailyBonus();
 
     ke::WallTime now;             // when the value was made

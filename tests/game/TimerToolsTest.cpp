@@ -127,29 +127,50 @@ struct DailyCase {
     bool available;     // checkDailyBonus's answer
     int expectedIndex;  //
     bool expectedReset; // the day's counters were reset
+    int storedDay = 0;  // the record's day after the check; 0 for the check's own day of the month
 };
 
 TEST_F(TimerToolsTest, DailyBonusCalendarRule) {
     const DailyCase cases[] = {
-        {"first ever check", -1, 3, true, utc(2024, 3, 10, 8), true, 0, true},
+        {"first ever check", -1, 3, true, utc(2024, 3, 10, 8), true, 0, true, 9},
         {"day after at 13:00", 9, 2, true, utc(2024, 3, 10, 13), true, 3, true},
         {"day after at 12:00 sharp", 9, 2, true, utc(2024, 3, 10, 12), true, 3, true},
         {"day after at 13:00 wraps the seventh day", 9, 6, true, utc(2024, 3, 10, 13), true, 0, true},
-        {"day after at 09:00 restarts the run, no reset", 9, 3, true, utc(2024, 3, 10, 9), true, 0, false},
-        {"day after at 11:59", 9, 3, true, utc(2024, 3, 10, 11, 59, 59), true, 0, false},
+        {"day after at 09:00 is still the bonus day before", 9, 3, true, utc(2024, 3, 10, 9), false, 3, false,
+         9},
+        {"day after at 11:59", 9, 3, true, utc(2024, 3, 10, 11, 59, 59), false, 3, false, 9},
+        {"day after at 09:00, not yet collected", 9, 3, false, utc(2024, 3, 10, 9), true, 3, false, 9},
+        {"two days later at 09:00 is the next bonus day", 8, 3, true, utc(2024, 3, 10, 9), true, 4, true, 9},
+        {"three days later at 11:59 skips a bonus day", 7, 3, true, utc(2024, 3, 10, 11, 59, 59), true, 0,
+         true, 9},
         {"same day, afternoon, already collected", 10, 4, true, utc(2024, 3, 10, 18), false, 4, false},
         {"same day, not yet collected", 10, 4, false, utc(2024, 3, 10, 18), true, 4, false},
+        {"same day, midnight", 10, 4, true, utc(2024, 3, 11, 0), false, 4, false, 10},
         {"28 Feb to 1 Mar of a common year", 28, 1, true, utc(2023, 3, 1, 14), true, 2, true},
         {"29 Feb to 1 Mar of a leap year", 29, 1, true, utc(2024, 3, 1, 14), true, 2, true},
         {"28 Feb to 1 Mar of a leap year skips a day", 28, 1, true, utc(2024, 3, 1, 14), true, 0, true},
+        {"28 Feb to 1 Mar at 09:00 of a common year, the same bonus day", 28, 1, true, utc(2023, 3, 1, 9),
+         false, 1, false, 28},
+        {"28 Feb to 1 Mar at 09:00 of a leap year, the bonus day of 29 Feb", 28, 1, true, utc(2024, 3, 1, 9),
+         true, 2, true, 29},
+        {"28 Feb to 2 Mar at 09:00 of a leap year skips a day", 28, 1, true, utc(2024, 3, 2, 9), true, 0,
+         true, 1},
+        {"29 Feb to 2 Mar at 09:00 of a leap year", 29, 1, true, utc(2024, 3, 2, 9), true, 2, true, 1},
         {"30 Jan to 1 Feb", 30, 5, true, utc(2024, 2, 1, 14), true, 0, true},
+        {"30 Jan to 1 Feb at 09:00", 30, 5, true, utc(2024, 2, 1, 9), true, 6, true, 31},
         {"31 Dec to 1 Jan", 31, 2, true, utc(2025, 1, 1, 14), true, 3, true},
+        {"31 Dec to 1 Jan at 09:00, the same bonus day", 31, 2, true, utc(2025, 1, 1, 9), false, 2, false,
+         31},
+        {"30 Dec to 1 Jan at 09:00", 30, 2, true, utc(2025, 1, 1, 9), true, 3, true, 31},
+        {"31 Dec to 2 Jan at 09:00", 31, 2, true, utc(2025, 1, 2, 9), true, 3, true, 1},
         {"30 Apr to 1 May", 30, 0, true, utc(2024, 5, 1, 12), true, 1, true},
         {"15th to the 15th a month later counts as the same day", 15, 3, true, utc(2024, 4, 15, 14), false, 3,
          false},
         {"15th to the 16th of a later month counts as the next day", 15, 3, true, utc(2024, 7, 16, 14), true,
          4, true},
         {"two days later", 8, 3, true, utc(2024, 3, 10, 14), true, 0, true},
+        {"a week later", 3, 3, true, utc(2024, 3, 10, 14), true, 0, true},
+        {"a week later at 09:00", 2, 3, true, utc(2024, 3, 10, 9), true, 0, true, 9},
     };
     for (const DailyCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,8 +188,7 @@ TEST_F(TimerToolsTest, DailyBonusCalendarRule) {
         EXPECT_EQ(TimerTools::checkDailyBonus(), c.available);
         EXPECT_EQ(r->currentDailyBonusIndex, c.expectedIndex);
         EXPECT_EQ(r->isDailyBonusGet, !c.available);
-        TimerTools at;
-        EXPECT_EQ(r->day, at.getDay());
+        EXPECT_EQ(r->day, c.storedDay != 0 ? c.storedDay : TimerTools().getDay());
         if (c.expectedReset) {
             EXPECT_EQ(r->remainAdTouchTime, 5);
             EXPECT_EQ(r->canTouchAdRemainTime, 0);
@@ -231,23 +251,38 @@ TEST_F(TimerToolsTest, AStoredDayOfTheSmallestIntIsAnotherDay) {
     EXPECT_EQ(r->day, 10);
 }
 
-TEST_F(TimerToolsTest, MorningCheckThenAfternoonCheckOfTheSameDay) {
+// A player who plays in the morning and in the afternoon: each noon starts a new bonus day, whose first
+// check resets the day's counters and steps the run; a morning visit after an afternoon one is the same
+// bonus day and a morning-only player keeps the run going too.
+TEST_F(TimerToolsTest, MorningAndAfternoonChecksFollowTheBonusDays) {
     Kobal_Sqlite* r = Kobal_Sqlite::getInstance();
     r->day = 9;
-    r->currentDailyBonusIndex = 3;
+    r->currentDailyBonusIndex = 2;
     r->isDailyBonusGet = true;
     r->remainAdTouchTime = 1;
-    ke::Clock::setFixed(utc(2024, 3, 10, 9));
-    EXPECT_TRUE(TimerTools::checkDailyBonus());
-    EXPECT_EQ(r->currentDailyBonusIndex, 0);
-    EXPECT_EQ(r->remainAdTouchTime, 1);
-
-    r->isDailyBonusGet = true; // the player collects the morning's bonus
-    ke::Clock::setFixed(utc(2024, 3, 10, 13));
-    EXPECT_FALSE(TimerTools::checkDailyBonus());
-    EXPECT_EQ(r->currentDailyBonusIndex, 0);
-    EXPECT_EQ(r->remainAdTouchTime, 1) << "day already holds today: no reset";
-    EXPECT_EQ(r->day, 10);
+    struct Visit {
+        int64_t now;
+        bool available;
+        int index;
+        bool reset; // the day's counters started again
+    };
+    const Visit visits[] = {
+        {utc(2024, 3, 10, 9, 17), false, 2, false}, // still the bonus day of the 9th
+        {utc(2024, 3, 10, 13), true, 3, true},      // the bonus day of the 10th
+        {utc(2024, 3, 10, 18), false, 3, false},    //
+        {utc(2024, 3, 11, 9), false, 3, false},     // still the 10th's
+        {utc(2024, 3, 12, 9), true, 4, true},       // the 11th's: no afternoon visit needed
+        {utc(2024, 3, 13, 10), true, 5, true},      //
+    };
+    for (const Visit& v : visits) {
+        SCOPED_TRACE(v.now);
+        ke::Clock::setFixed(v.now);
+        EXPECT_EQ(TimerTools::checkDailyBonus(), v.available);
+        EXPECT_EQ(r->currentDailyBonusIndex, v.index);
+        EXPECT_EQ(r->remainAdTouchTime, v.reset ? 5 : 1);
+        r->isDailyBonusGet = true; // the player collects the bonus
+        r->remainAdTouchTime = 1;  // and watches four advertisements
+    }
 }
 
 TEST_F(TimerToolsTest, CheckSavesTheRecord) {
