@@ -4,15 +4,16 @@
 
 namespace {
 
-// Looks the method up and calls it when found.
-void callVoid(const char* className, const char* methodName, const char* signature,
+// Looks the method up and calls it when found; false when it is not found.
+bool callVoid(const char* className, const char* methodName, const char* signature,
               const ke::HostArgs& args) {
     ke::HostMethod method = ke::Host::findStaticMethod(
         className ? className : "", methodName ? methodName : "", signature ? signature : "");
     if (!method.valid()) {
-        return;
+        return false;
     }
     ke::Host::getEnvironment()->callStaticVoidMethod(method, args);
+    return true;
 }
 
 } // namespace
@@ -22,9 +23,9 @@ AndroidFunctionHelper* AndroidFunctionHelper::sharedAndroidFunctionHelper() {
     return instance;
 }
 
-void AndroidFunctionHelper::useFunction(const char* className, const char* methodName,
+bool AndroidFunctionHelper::useFunction(const char* className, const char* methodName,
                                         const char* signature) {
-    callVoid(className, methodName, signature, {});
+    return callVoid(className, methodName, signature, {});
 }
 
 bool AndroidFunctionHelper::useFunctionWithBoolReturn(const char* className, const char* methodName,
@@ -37,12 +38,12 @@ bool AndroidFunctionHelper::useFunctionWithBoolReturn(const char* className, con
     return ke::Host::getEnvironment()->callStaticBooleanMethod(method, {});
 }
 
-void AndroidFunctionHelper::useFunction(const char* className, const char* methodName, const char* signature,
+bool AndroidFunctionHelper::useFunction(const char* className, const char* methodName, const char* signature,
                                         int value) {
-    callVoid(className, methodName, signature, {ke::HostArg::ofInt(value)});
+    return callVoid(className, methodName, signature, {ke::HostArg::ofInt(value)});
 }
 
-void AndroidFunctionHelper::useFunction(const char* className, const char* methodName, const char* signature,
+bool AndroidFunctionHelper::useFunction(const char* className, const char* methodName, const char* signature,
                                         const char* text) {
-    callVoid(className, methodName, signature, {ke::HostArg::ofString(text)});
+    return callVoid(className, methodName, signature, {ke::HostArg::ofString(text)});
 }

@@ -7,13 +7,13 @@ public:
     static AndroidFunctionHelper* sharedAndroidFunctionHelper();
 
     // Each call first looks the method up; when the look-up fails (logged by the engine) nothing else
-    // happens.
-    void useFunction(const char* className, const char* methodName, const char* signature);
+    // happens. The void calls answer whether the method was found and called.
+    bool useFunction(const char* className, const char* methodName, const char* signature);
     // The host's answer; false when the method cannot be found.
     bool useFunctionWithBoolReturn(const char* className, const char* methodName, const char* signature);
-    void useFunction(const char* className, const char* methodName, const char* signature, int value);
+    bool useFunction(const char* className, const char* methodName, const char* signature, int value);
     // Passes `text` as a new host string; nullptr passes the null string.
-    void useFunction(const char* className, const char* methodName, const char* signature, const char* text);
+    bool useFunction(const char* className, const char* methodName, const char* signature, const char* text);
 
 private:
     AndroidFunctionHelper() = default;

@@ -68,8 +68,9 @@ bool GiftLayer::init() {
     mainPanel = findChild(layoutRoot, "main_panel");
     buttonAd = bindButton(this, layoutRoot, "button_ad", &GiftLayer::buttonCallBackAD);
     bindButton(this, layoutRoot, "button_rate", &GiftLayer::buttonCallBackRate);
-    if (!bindButton(this, layoutRoot, "button_close", &GiftLayer::buttonCallBackClose)) {
-        return false; // no way out: the pop-up is not opened
+    if (!PopLayer::hasWayOut(bindButton(this, layoutRoot, "button_close", &GiftLayer::buttonCallBackClose),
+                             LAYOUT, "close button")) {
+        return false;
     }
     PopLayer::popIn(layoutRoot);
     textButtonFreeEn = findChild(layoutRoot, "text_button_free_en");
@@ -191,12 +192,12 @@ void GiftLayer::buttonCallBackAD(ke::Ref* /*sender*/, int type) {
     if (type != kTouchEnded || closing_) {
         return;
     }
-    if (adTimesLeft < 1 || coolDownTime != 0) {
+    // One advertisement per request: until the host's report is paid, further taps are refused.
+    if (adTimesLeft < 1 || coolDownTime != 0 || !ThirdPartyManager::getInstance()->requestAdvertisement()) {
         SoundManager::playEffect(EFFECT_TAP_FAIL, false);
         return;
     }
-    ThirdPartyManager::showInterstitial(); // the host bridge pays when the host reports it watched
-    SoundManager::playEffect(EFFECT_BUTTON, false);
+    SoundManager::playEffect(EFFECT_BUTTON, false); // the host bridge pays when the host reports it watched
 }
 
 void GiftLayer::buttonCallBackRate(ke::Ref* /*sender*/, int type) {

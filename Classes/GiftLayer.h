@@ -5,7 +5,8 @@
 //   host bridge when the host reports it watched, after which the button waits 15 s. While the pop-up is
 //   open it runs that wait down itself once a second and shows it as a clock on the button; the screen's
 //   own 5-second timer is paused meanwhile and resumed when the pop-up leaves. With no advertisement
-//   left the button still looks ready, but a tap only plays the failure sound.
+//   left the button still looks ready, but a tap only plays the failure sound; so does a tap while the
+//   request before is still waiting for the host's report (ThirdPartyManager::requestAdvertisement).
 // - rating the game: opens the host's rating page; the first time ever it also pays 500 at once.
 //
 // The pop-up carries the tag 112, by which the host bridge finds it on the running screen to call

@@ -24,8 +24,9 @@ void ThirdPartyManager::init() {
     AndroidFunctionHelper::sharedAndroidFunctionHelper()->useFunction(HOST_ACTIVITY_CLASS, "initGame", "()V");
 }
 
-void ThirdPartyManager::showInterstitial() {
-    AndroidFunctionHelper::sharedAndroidFunctionHelper()->useFunction(HOST_ACTIVITY_CLASS, "showAd", "()V");
+bool ThirdPartyManager::showInterstitial() {
+    return AndroidFunctionHelper::sharedAndroidFunctionHelper()->useFunction(HOST_ACTIVITY_CLASS, "showAd",
+                                                                             "()V");
 }
 
 bool ThirdPartyManager::isSystemCH() {
@@ -60,6 +61,40 @@ void ThirdPartyManager::contactUs() {
 bool ThirdPartyManager::isNetOk() {
     return AndroidFunctionHelper::sharedAndroidFunctionHelper()->useFunctionWithBoolReturn(
         HOST_ACTIVITY_CLASS, "isNetOk", "()Z");
+}
+
+// --- advertisement requests -----------------------------------------------------------------------------
+
+bool ThirdPartyManager::isAdRequestPending() {
+    if (!adRequestPending_) {
+        return false;
+    }
+    const double waited = ke::Director::getInstance()->getTotalTime() - adRequestedAt_;
+    // A clock that went back (the engine was reset) ends the request too.
+    if (waited >= AD_REQUEST_TIMEOUT || waited < 0) {
+        ke::log("advertisement: no report from the host %.0f s after the request; a new one may be made",
+                AD_REQUEST_TIMEOUT);
+        adRequestPending_ = false;
+    }
+    return adRequestPending_;
+}
+
+bool ThirdPartyManager::requestAdvertisement() {
+    if (isAdRequestPending()) {
+        ke::log("advertisement: a request is waiting for the host's report; no other is made");
+        return false;
+    }
+    if (!showInterstitial()) {
+        ke::log("advertisement: the host cannot show one");
+        return false;
+    }
+    adRequestPending_ = true;
+    adRequestedAt_ = ke::Director::getInstance()->getTotalTime();
+    return true;
+}
+
+void ThirdPartyManager::endAdRequest() {
+    adRequestPending_ = false;
 }
 
 // --- coin queue -----------------------------------------------------------------------------------------
@@ -127,6 +162,7 @@ void ThirdPartyManager::releaseCoinQueue() {
                 record->remainAdTouchTime -= 1;
             }
             record->canTouchAdRemainTime = AD_COOL_DOWN_SECONDS;
+            endAdRequest(); // paid: the next request may be made once the wait is over
             ke::Node* screen = findRunningScreen();
             BaseLayer::creditMoney(dynamic_cast<BaseLayer*>(screen), event->coins);
             if (screen) {

@@ -43,13 +43,15 @@ public:
     static constexpr int32_t AD_REWARD_COINS = 500;
     // Seconds before the next advertisement may be asked for.
     static constexpr int32_t AD_COOL_DOWN_SECONDS = 15;
+    // Seconds an advertisement request waits for the host's report before another may be made.
+    static constexpr double AD_REQUEST_TIMEOUT = 60.0;
 
     static ThirdPartyManager* getInstance();
 
     // Host operations (static methods of HOST_ACTIVITY_CLASS). A method the host does not have is logged
     // and skipped; the two questions then answer false.
     static void init();                           // "initGame" "()V": the game has started
-    static void showInterstitial();               // "showAd" "()V"
+    static bool showInterstitial();               // "showAd" "()V"; false when the host has no such method
     static bool isSystemCH();                     // "isSystemCh" "()Z"
     static void showShare(const char* imagePath); // "showShare" "(Ljava/lang/String;)V", nullptr for no image
     static void showRateGame();                   // "showRateGame" "()V"
@@ -59,6 +61,16 @@ public:
 
     // The coins a purchase of `productId` credits; 0 when it is no product of the store.
     static int32_t coinsForProduct(const char* productId);
+
+    // Advertisement requests. One request at a time: from the call to the host until its report is paid
+    // out (or the host could not be asked, or AD_REQUEST_TIMEOUT seconds of the engine's clock pass with
+    // no report), the request is pending and no other is made. Main thread only.
+    // Asks the host for an advertisement; false (logged) while a request is pending or when the host
+    // cannot show one.
+    bool requestAdvertisement();
+    bool isAdRequestPending();
+    // Ends the pending request, if any (its report has been paid).
+    void endAdRequest();
 
     // Coin queue. Main thread only: the native entry points move the host's reports onto the main thread.
     void insertEvent(KIND_EVENT kind, int coins);
@@ -73,6 +85,8 @@ public:
 
 private:
     ThirdPartyManager() = default;
+    bool adRequestPending_ = false;
+    double adRequestedAt_ = 0; // the engine's clock when the pending request was made
     // The running full-screen screen (tag SCREEN_TAG of the running scene), or nullptr.
     static ke::Node* findRunningScreen();
     // Shows the new advertisement counters on an open gift pop-up.

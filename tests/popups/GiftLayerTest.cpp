@@ -4,6 +4,7 @@
 #include "GiftLayer.h"
 #include "Kobal_Sqlite.h"
 #include "PopUpFixture.h"
+#include "RecordingHost.h"
 #include "ThirdPartyManager.h"
 #include "TimerTools.h"
 #include "TitleLayer.h"
@@ -250,6 +251,77 @@ TEST_F(GiftLayerTest, WithNoAdvertisementLeftATapOnlyPlaysTheFailureSound) {
     EXPECT_EQ(effectCount("sound/tap_fail.mp3"), 2);
     EXPECT_EQ(effectCount("sound/button.mp3"), 0);
     EXPECT_EQ(Kobal_Sqlite::getInstance()->money, 1000);
+}
+
+// One advertisement per request: until the host reports it, further taps are refused with the failure
+// sound, so a host whose advertisement does not cover the screen cannot be asked for three at once.
+TEST_F(GiftLayerTest, ARequestWaitingForTheHostRefusesFurtherTaps) {
+    open(1, 0);
+    advance(0.4);
+    for (int tap = 0; tap < 3; ++tap) {
+        tapAd();
+        advance(0.1);
+    }
+    EXPECT_EQ(host->count("showAd"), 1);
+    EXPECT_EQ(effectCount("sound/button.mp3"), 1);
+    EXPECT_EQ(effectCount("sound/tap_fail.mp3"), 2);
+    adWatched();
+    EXPECT_EQ(Kobal_Sqlite::getInstance()->money, 1500);
+    EXPECT_EQ(storedColumn("remainAdTouchTime"), 0);
+    advance(16.0);
+    tapAd(); // the wait is over, but none is left
+    EXPECT_EQ(host->count("showAd"), 1);
+    EXPECT_EQ(Kobal_Sqlite::getInstance()->money, 1500);
+}
+
+// A request the host never reports stops waiting after 60 s: the next tap asks again. Closing and opening
+// the pop-up in between changes nothing.
+TEST_F(GiftLayerTest, ARequestWithNoReportStopsWaitingAfterAMinute) {
+    open(5, 0);
+    advance(0.4);
+    tapAd();
+    close();
+    reopen();
+    advance(0.4);
+    tapAd();
+    EXPECT_EQ(host->count("showAd"), 1);
+    advance(59.0);
+    tapAd();
+    EXPECT_EQ(host->count("showAd"), 1) << "still waiting at 59.8 s";
+    advance(0.5);
+    tapAd();
+    EXPECT_EQ(host->count("showAd"), 2);
+    EXPECT_TRUE(log.contains("no report from the host 60 s after the request")) << log.dump();
+    EXPECT_EQ(effectCount("sound/tap_fail.mp3"), 2);
+}
+
+// A host that cannot show an advertisement: the tap is refused and nothing waits for a report.
+TEST_F(GiftLayerTest, AHostWithoutAdvertisementsRefusesTheTap) {
+    open(5, 0);
+    advance(0.4);
+    RecordingHost::installEmpty();
+    tapAd();
+    tapAd();
+    EXPECT_EQ(effectCount("sound/tap_fail.mp3"), 2);
+    EXPECT_EQ(effectCount("sound/button.mp3"), 0);
+    EXPECT_FALSE(ThirdPartyManager::getInstance()->isAdRequestPending());
+}
+
+// Opened while the screen's 5-second timer runs the wait down, the pop-up takes the count over: the
+// screen's timer stands still until the pop-up closes, then runs the rest down.
+TEST_F(GiftLayerTest, OpenedDuringTheScreensWaitThePopUpPausesIt) {
+    open(5, 15);
+    ASSERT_NE(gift(), nullptr);
+    EXPECT_FALSE(screen->isScheduled(&BaseLayer::updateAdTouchTime));
+    advance(12.5);
+    EXPECT_EQ(gift()->coolDownTime, 3);
+    EXPECT_EQ(Kobal_Sqlite::getInstance()->canTouchAdRemainTime, 15) << "the screen's timer waits";
+    EXPECT_EQ(storedColumn("canTouchAdRemainTime"), 15);
+    close();
+    EXPECT_EQ(storedColumn("canTouchAdRemainTime"), 3);
+    EXPECT_TRUE(screen->isScheduled(&BaseLayer::updateAdTouchTime));
+    advance(5.2);
+    EXPECT_EQ(Kobal_Sqlite::getInstance()->canTouchAdRemainTime, 0);
 }
 
 // A negative wait (a damaged save) is no wait: the button works instead of refusing for ever.

@@ -24,6 +24,7 @@ void GameScreenTest::SetUp() {
     host = RecordingHost::install();
     RandomCreator::clearScriptedResults();
     ThirdPartyManager::getInstance()->coinQueue.clear();
+    ThirdPartyManager::getInstance()->endAdRequest();
     beforeRecord();
     if (HasFatalFailure()) {
         return;
@@ -36,6 +37,7 @@ void GameScreenTest::TearDown() {
     ke::Director::getInstance()->reset();
     RandomCreator::clearScriptedResults();
     ThirdPartyManager::getInstance()->coinQueue.clear();
+    ThirdPartyManager::getInstance()->endAdRequest();
     LocalizationReader::getInstance()->language = LOCALIZATION_EN;
     ke::TextureCache::getInstance()->removeAllTextures();
     ke::Host::setEnvironment(nullptr);
