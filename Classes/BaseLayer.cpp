@@ -172,7 +172,18 @@ bool BaseLayer::creditMoney(BaseLayer* screen, int64_t coins) {
     Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
     const bool whole = record->addMoney(coins);
     record->saveUserData();
-    if (screen && screen->titleLayer) {
+    if (!screen) {
+        // No screen of its own (one that is leaving pays as it goes): the wallet the player sees is the
+        // running screen's, if one runs.
+        ke::Scene* scene = ke::Director::getInstance()->getRunningScene();
+        if (auto* running = scene ? dynamic_cast<BaseLayer*>(scene->getChildByTag(TAG)) : nullptr) {
+            if (running->titleLayer) {
+                running->titleLayer->updateLabelMoney();
+            }
+        }
+        return whole;
+    }
+    if (screen->titleLayer) {
         screen->titleLayer->updateLabelMoney();
         if (coins >= 0) {
             screen->titleLayer->showAddMoney(static_cast<int>(std::min<int64_t>(coins, INT_MAX)));

@@ -65,8 +65,9 @@ public:
     // when the wallet could not take all of it (Kobal_Sqlite::addMoney: held full, or a negative credit
     // refused).
     bool creditMoney(int64_t coins);
-    // The same for `screen`, which may be nullptr (no screen is running): the wallet is still credited and
-    // saved; only the title bar's part is left out.
+    // The same for `screen`, which may be nullptr (no screen is running, or the paying one is leaving):
+    // the wallet is still credited and saved, and the running screen's wallet label, if any, shows it,
+    // with no add-money animation.
     static bool creditMoney(BaseLayer* screen, int64_t coins);
     // Takes a stake the wallet covers, saves and refreshes the wallet label. A stake it does not cover
     // changes nothing: the title bar pulses "not enough money" and the answer is false.

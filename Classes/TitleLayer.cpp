@@ -179,6 +179,9 @@ bool TitleLayer::init() {
 
 void TitleLayer::onEnterTransitionDidFinish() {
     ke::Layer::onEnterTransitionDidFinish();
+    // The wallet may have changed since this bar was built: the screen before pays what it still owed
+    // (a level reward whose pop-up never came) as it leaves, after the new screen was made.
+    updateLabelMoney();
     schedule(&TitleLayer::updateMessageOutLogic, MESSAGE_INTERVAL);
 }
 

@@ -6,6 +6,8 @@
 #include "LevelUpLayer.h"
 #include "ThirdPartyManager.h"
 #include "TitleLayer.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
 #include "text/Label.h"
 #include "ui/Text.h"
 
@@ -93,6 +95,32 @@ TEST_F(WalletTest, ACreditWithNoScreenRunningIsStillSaved) {
     Kobal_Sqlite::getInstance()->money = INT_MAX - 1;
     EXPECT_FALSE(BaseLayer::creditMoney(nullptr, 500));
     EXPECT_EQ(stored().money, INT_MAX);
+}
+
+// Leaving a machine while its experience bar still fills: the level reward owed is paid as the old screen
+// leaves, after the new one was built; the new screen's wallet shows it once it has entered.
+TEST_F(WalletTest, TheNextScreenShowsWhatTheLeavingScreenPaid) {
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    record->expLevel = 1;
+    record->currentExp = 0;
+    openWith(45000);
+    title()->updateLabelExp(8000); // level 2, its 100 coins owed until the pop-up opens
+    advance(0.5);
+    kt::PlainScreen* next = kt::PlainScreen::create(GAME_LINE);
+    ASSERT_NE(next, nullptr);
+    Scene* nextScene = Scene::create();
+    nextScene->addChild(next);
+    Director::getInstance()->replaceScene(nextScene);
+    step();
+    screen = next;
+    scene = nextScene;
+    EXPECT_EQ(stored().money, 45100);
+    EXPECT_EQ(walletText(), "45100");
+
+    // Paid with no screen of its own while this one runs: its wallet shows it too.
+    EXPECT_TRUE(BaseLayer::creditMoney(nullptr, 900));
+    EXPECT_EQ(walletText(), "46000");
+    EXPECT_FALSE(addMoneyShown());
 }
 
 TEST_F(WalletTest, TheCoinQueueAndTheLevelUpRewardPayThroughTheOneCredit) {
