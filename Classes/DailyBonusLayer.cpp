@@ -54,8 +54,8 @@ bool DailyBonusLayer::init() {
 
     ke::Node* panel = findChild(root, "bg_dailybonus_panel", "the root");
     buttonGet = dynamic_cast<ke::ui::Button*>(findChild(panel, "button_get", "\"bg_dailybonus_panel\""));
-    if (!buttonGet) {
-        return false; // the only way out of the pop-up; without it the player would be shut in
+    if (!PopLayer::hasWayOut(buttonGet, LAYOUT, "get button")) {
+        return false; // collecting is the only way out
     }
     panel->setScale(0.f);
     panel->runAction(ke::Sequence::create(ke::DelayTime::create(OPEN_DELAY), PopLayer::createPopIn()));

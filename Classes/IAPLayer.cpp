@@ -36,10 +36,8 @@ bool IAPLayer::init() {
     LanguageHelper::showLanguageChildren(root); // the headline
 
     auto* close = dynamic_cast<ke::ui::Button*>(root->getChildByName("button_close"));
-    if (!close) {
-        ke::logAt(ke::LogLevel::Warning, "game",
-                  "%s: no button \"button_close\" in the root; the store is not opened", LAYOUT);
-        return false; // no way out
+    if (!PopLayer::hasWayOut(close, LAYOUT, "button \"button_close\" in the root")) {
+        return false;
     }
     close->addTouchEventListener([this](ke::Ref* sender, ke::ui::Widget::TouchEventType type) {
         buttonCallBackClose(sender, static_cast<int>(type));

@@ -3,6 +3,7 @@
 #include "Kobal_Sqlite.h"
 #include "LanguageHelper.h"
 #include "LocalizationReader.h"
+#include "PopLayer.h"
 #include "SoundManager.h"
 #include "StartMenuLayer.h"
 #include "action/Actions.h"
@@ -73,8 +74,8 @@ bool NameInputLayer::init() {
         spriteNext->runAction(ke::RepeatForever::create(ke::Sequence::create(
             ke::MoveBy::create(0.2f, ke::Vec2(-5.f, 0.f)), ke::MoveBy::create(0.4f, ke::Vec2(10.f, 0.f)),
             ke::MoveBy::create(0.2f, ke::Vec2(-5.f, 0.f)))));
-    } else {
-        logMissing("sprite \"sprite_next\"", "\"text_bg\"");
+    } else if (!PopLayer::hasWayOut(nullptr, kLayout, "sprite \"sprite_next\" in \"text_bg\"")) {
+        return false; // the guide could never be moved on
     }
     positionLabel = textBg->getChildByName("position_label");
     if (!positionLabel) {
@@ -116,8 +117,8 @@ bool NameInputLayer::init() {
         ok->addTouchEventListener([this](ke::Ref* sender, ke::ui::Widget::TouchEventType type) {
             buttonCallBackOk(sender, static_cast<int>(type));
         });
-    } else {
-        logMissing("button \"button_ok\"", "\"node_input\"");
+    } else if (!PopLayer::hasWayOut(nullptr, kLayout, "button \"button_ok\" in \"node_input\"")) {
+        return false; // no name could ever be confirmed
     }
     inputName = nodeInput->getChildByName<ke::ui::TextField*>("input_name");
     if (inputName) {
@@ -130,8 +131,8 @@ bool NameInputLayer::init() {
         inputName->addEventListener([this](ke::Ref* sender, ke::ui::TextField::EventType type) {
             textFieldEvent(sender, static_cast<int>(type));
         });
-    } else {
-        logMissing("text field \"input_name\"", "\"node_input\"");
+    } else if (!PopLayer::hasWayOut(nullptr, kLayout, "text field \"input_name\" in \"node_input\"")) {
+        return false; // no name could ever be typed
     }
 
     LanguageHelper::showLanguagePair(textWarningCh, textWarningEn);

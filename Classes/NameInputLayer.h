@@ -11,7 +11,9 @@
 // can never be typed, the layer shows once per player record.
 //
 // The layer swallows every touch while it is open: nothing beneath it can be touched, and nothing but the
-// guide's arrow and an accepted name moves it on (no back key, no cancel).
+// guide's arrow and an accepted name moves it on (no back key, no cancel). So, like every pop-up, it is
+// not made without its ways on: a layout without the arrow, the OK button or the name field gives none
+// (logged), and the lobby starts without the guide.
 #pragma once
 
 #include "render/LayerColor.h"

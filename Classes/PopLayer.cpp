@@ -1,6 +1,7 @@
 #include "PopLayer.h"
 
 #include "action/Actions.h"
+#include "base/Log.h"
 #include "input/EventDispatcher.h"
 #include "input/EventListener.h"
 #include "scene/Director.h"
@@ -51,6 +52,15 @@ bool PopLayer::onTouchBegan(ke::Touch* /*touch*/, ke::Event* /*event*/) {
 void PopLayer::onTouchMoved(ke::Touch* /*touch*/, ke::Event* /*event*/) {}
 
 void PopLayer::onTouchEnded(ke::Touch* /*touch*/, ke::Event* /*event*/) {}
+
+bool PopLayer::hasWayOut(const ke::Node* wayOut, const char* layout, const char* what) {
+    if (wayOut) {
+        return true;
+    }
+    ke::logAt(ke::LogLevel::Warning, "game", "%s: no %s; the pop-up is not opened, it would have no way out",
+              layout, what);
+    return false;
+}
 
 ke::ActionInterval* PopLayer::createPopIn() {
     return ke::Sequence::create(ke::ScaleTo::create(0.2f, 1.2f), ke::ScaleTo::create(0.1f, 0.9f),

@@ -38,6 +38,11 @@ public:
 
     static constexpr float POP_IN_DURATION = 0.36f;
 
+    // Every modal layer has a way out, or it is not opened: with `wayOut` missing this logs
+    // "<layout>: no <what>; the pop-up is not opened, it would have no way out" and answers false, for the
+    // layer's initialisation to fail with.
+    static bool hasWayOut(const ke::Node* wayOut, const char* layout, const char* what);
+
     ke::EventListenerTouchOneByOne* getTouchListener() const { return touchListener; }
 
 private:

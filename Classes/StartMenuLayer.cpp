@@ -179,7 +179,13 @@ void StartMenuLayer::onExit() {
 void StartMenuLayer::showNameInputLayer() {
     if (NameInputLayer* input = NameInputLayer::create()) {
         addChild(input, NAME_INPUT_Z_ORDER);
+        return;
     }
+    // A guide that could never be finished would hold the lobby for ever: play on with the default name
+    // (the guide comes again at the next start).
+    ke::logAt(ke::LogLevel::Warning, "game",
+              "StartMenuLayer: no name input; the lobby starts with the name \"%s\"", DEFAULT_NAME);
+    startLobby();
 }
 
 void StartMenuLayer::removeNameInputLayer() {

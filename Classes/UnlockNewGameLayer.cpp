@@ -54,6 +54,14 @@ bool UnlockNewGameLayer::init(KIND_GAME game) {
         return node;
     };
 
+    // Going to the lobby and continuing are the ways out; a pop-up with neither is not opened.
+    auto* go = dynamic_cast<ke::ui::Button*>(find("button_totogame"));
+    auto* cont = dynamic_cast<ke::ui::Button*>(find("button_continue"));
+    if (!PopLayer::hasWayOut(go ? static_cast<ke::Node*>(go) : cont, kLayout,
+                             "button \"button_totogame\" or \"button_continue\" in \"node_content\"")) {
+        return false;
+    }
+
     if (content) {
         content->setScale(0.f);
         content->runAction(
@@ -68,12 +76,12 @@ bool UnlockNewGameLayer::init(KIND_GAME game) {
                                              ke::CallFuncN::create([this](ke::Node* n) { showUnlock(n); })));
     }
 
-    if (auto* go = dynamic_cast<ke::ui::Button*>(find("button_totogame"))) {
+    if (go) {
         go->addTouchEventListener([this](ke::Ref* sender, ke::ui::Widget::TouchEventType type) {
             buttonCallBackGoto(sender, static_cast<int>(type));
         });
     }
-    if (auto* cont = dynamic_cast<ke::ui::Button*>(find("button_continue"))) {
+    if (cont) {
         cont->addTouchEventListener([this](ke::Ref* sender, ke::ui::Widget::TouchEventType type) {
             buttonCallBackContinue(sender, static_cast<int>(type));
         });

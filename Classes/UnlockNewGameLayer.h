@@ -13,6 +13,7 @@ class Ref;
 
 class UnlockNewGameLayer : public PopLayer {
 public:
+    // nullptr (logged) for no machine, or when the layout has neither its go nor its continue button.
     static UnlockNewGameLayer* create(KIND_GAME game);
 
     using PopLayer::init;

@@ -5,11 +5,14 @@
 #include "LobbyFixture.h"
 #include "NameInputLayer.h"
 #include "StartMenuLayer.h"
+#include "TempDir.h"
 #include "input/TextInput.h"
+#include "io/FileUtils.h"
 #include "render/Sprite.h"
 #include "text/Label.h"
 #include "ui/TextField.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -223,6 +226,28 @@ TEST_F(NameInputTest, AfterTheLastGuideTextTheLayerHandsTheLobbyBackAndIsNotShow
     EXPECT_EQ(nameInput(), nullptr);
     EXPECT_TRUE(lobby->isLobbyStarted());
     EXPECT_STREQ(Kobal_Sqlite::getInstance()->name, "Lena");
+}
+
+// A guide whose layout has no arrow could never be finished: it is not shown (logged), and the lobby starts
+// at once with the default name, its daily check done; the next start offers the guide again.
+TEST_F(NameInputTest, WithoutItsArrowTheGuideIsLeftOutAndTheLobbyStarts) {
+    kt::TempDir content;
+    std::string layout = kt::readFile(std::string(KOBAL_RESOURCES_DIR) + "/layer/NameInputLayer.csb");
+    const size_t arrow = layout.find("\"sprite_next\"");
+    ASSERT_NE(arrow, std::string::npos);
+    layout.replace(arrow, 13, "\"sprite_gone\"");
+    std::filesystem::create_directories(content.file("layer"));
+    kt::writeFile(content.file("layer/NameInputLayer.csb"), layout);
+    FileUtils::getInstance()->setSearchPaths({content.path(), KOBAL_RESOURCES_DIR});
+    Kobal_Sqlite::getInstance()->day = -1;
+
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_TRUE(log.contains("StartMenuLayer: no name input; the lobby starts with the name")) << log.dump();
+    EXPECT_TRUE(lobby->isLobbyStarted());
+    EXPECT_GT(audio->count("playMusic", "sound/music_mainmenu.mp3"), 0);
+    EXPECT_EQ(stored().day, today) << "the daily check ran";
+    EXPECT_EQ(stored().name, StartMenuLayer::DEFAULT_NAME);
+    FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});
 }
 
 // Texts of the layer by language.
