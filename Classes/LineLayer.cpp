@@ -782,7 +782,10 @@ void LineLayer::showFreeSpinFromTitle() {
     labelWinMoney->setVisible(false);
     spriteFreeSpin->setVisible(true);
     updateFreeLabel();
-    switchAutoFunction(true);
+    // Automatic play only while spins remain: a cancel pressed while the win sign showed has forfeited them.
+    if (autoTime > 0) {
+        switchAutoFunction(true);
+    }
     spriteLight->stopAllActions();
     spriteLight->runAction(ke::RepeatForever::create(ke::Sequence::create(
         ke::TintTo::create(kLampFlashStep, kLampFreeSpinColor.r, kLampFreeSpinColor.g, kLampFreeSpinColor.b),

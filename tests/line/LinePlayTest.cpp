@@ -308,6 +308,37 @@ TEST_F(LinePlayTest, CancellingDuringFreeSpinsForfeitsTheRestAndReportsTheWinnin
     EXPECT_EQ(spinBannerTexts().size(), 1u);
 }
 
+// A win with free spins shows the win sign for 2 s, then the free-spin sign with automatic play on. A
+// cancel pressed before that sign forfeits the free spins; the sign then leaves automatic play off, and
+// the next press opens the series panel.
+TEST_F(LinePlayTest, CancellingBeforeTheFreeSpinSignLeavesAutomaticPlayOff) {
+    openLine(10000);
+    force(kWinAndScatter);
+    tapButton("button_spin");
+    runUntilReelsStop();
+    while (log.countExact("scrollMoveOver") == 0) {
+        step();
+    }
+    ASSERT_EQ(line->autoTime, 3);
+    advance(1.0);
+    tapButton("button_auto"); // AUTO still reads AUTO, but the free spins are waiting: a cancel
+    EXPECT_EQ(line->autoTime, 0);
+    EXPECT_EQ(line->freeTime, 0);
+    advance(1.5); // the free-spin sign
+    EXPECT_TRUE(line->spriteFreeSpin->isVisible());
+    EXPECT_FALSE(shown("text_cancel_en"));
+    EXPECT_TRUE(shown("text_auto_en"));
+    EXPECT_FALSE(line->spriteShowAutoTime->isVisible());
+    runUntilIdle();
+    step(2);
+    EXPECT_EQ(line->autoTime, 0);
+    EXPECT_EQ(stored().money, 10000 - 500 + 500);
+    tapButton("button_auto");
+    step(20);
+    EXPECT_FLOAT_EQ(line->buttonNode->getScale(), 1.f) << "the series panel opens";
+    EXPECT_EQ(line->autoTime, 0);
+}
+
 // --- the presentation ---------------------------------------------------------------------------------
 
 TEST_F(LinePlayTest, TheSignsLastOneTwoOrFourSeconds) {
@@ -408,6 +439,39 @@ TEST_F(LinePlayTest, WinningLinesFlashTogetherThenInTurn) {
     advance(1.0); // the cycle of 4 s starts again: all three together
     EXPECT_EQ(visible(), (V{true, true, false, true, false}));
     EXPECT_EQ(effectCount("sound/win1.mp3"), 3);
+}
+
+// With fewer lines played, only the played ones flash and sound, however many of the five would win.
+TEST_F(LinePlayTest, OnlyPlayedLinesFlashAndSound) {
+    openLine();
+    for (int i = 0; i < 3; ++i) {
+        tapButton("button_line_minus");
+    }
+    ASSERT_EQ(line->lineCount, 2);
+    advance(1.5);                                                  // the line count's own flash is over
+    const int allThrees[3][3] = {{3, 3, 3}, {3, 3, 3}, {3, 3, 3}}; // every one of the five lines pays
+    force(allThrees);
+    tapButton("button_spin");
+    runUntilReelsStop();
+    while (log.countExact("scrollMoveOver") == 0) {
+        step();
+    }
+    std::vector<int> lit(5, 0); // frames each line showed
+    for (int frame = 0; frame < 4 * 60; ++frame) {
+        step();
+        for (int k = 0; k < 5; ++k) {
+            lit[static_cast<std::size_t>(k)] +=
+                line->lineSprites[static_cast<std::size_t>(k)]->isVisible() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit[0], 0);
+    EXPECT_GT(lit[1], 0);
+    EXPECT_EQ(lit[2] + lit[3] + lit[4], 0) << "lines 3 to 5 are not played";
+    EXPECT_GE(effectCount("sound/win1.mp3"), 1);
+    EXPECT_GE(effectCount("sound/win2.mp3"), 1);
+    EXPECT_EQ(effectCount("sound/win3.mp3"), 0);
+    EXPECT_EQ(effectCount("sound/win4.mp3"), 0);
+    EXPECT_EQ(effectCount("sound/win5.mp3"), 0);
 }
 
 TEST_F(LinePlayTest, BestLinesOfSevenOrEightOpenTheBigWinAndAHundredTheMegaForm) {
