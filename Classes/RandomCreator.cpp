@@ -4,12 +4,25 @@
 #include "platform/Clock.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <deque>
-#include <exception>
-#include <memory>
 #include <mutex>
-#include <random>
 #include <string>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#if __has_include(<sys/random.h>)
+#include <sys/random.h>
+#if !defined(__EMSCRIPTEN__)
+#define KOBAL_HAVE_GETRANDOM 1
+#endif
+#endif
+#ifndef KOBAL_HAVE_GETRANDOM
+#define KOBAL_HAVE_GETRANDOM 0
+#endif
 
 namespace {
 
@@ -33,18 +46,156 @@ Seams& seams() {
     return *s;
 }
 
-// The system's random device, opened on the first draw and kept open; every draw reads one fresh value
-// from it. When it cannot be opened or read, that is logged once and the draws come from the clock.
-struct EntropyDevice {
+// The system's entropy: the kernel's generator (getrandom; /dev/urandom kept open where getrandom is
+// missing), or a device file named for it, read a block at a time. A draw takes the next unused value of
+// the block, so one value still seeds one draw and no value serves twice. When the source cannot be read,
+// that is logged once and the draws come from the clock.
+constexpr size_t kPoolValues = 256; // 1 KiB a read
+constexpr const char* kUrandom = "/dev/urandom";
+
+struct EntropyPool {
     std::mutex mutex;
-    std::string token = "default";
-    std::unique_ptr<std::random_device> device;
+    std::string device;         // a device file to read instead of the kernel's generator; empty for none
+    bool kernelMissing = false; // getrandom answered that it does not exist: /dev/urandom instead
+    int fd = -1;                // the device file, kept open
     bool unavailable = false;
+    uint32_t values[kPoolValues] = {};
+    size_t next = kPoolValues; // the next unused value; kPoolValues when the block is used up
+
+    void closeDevice() {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    void discardValues() {
+        std::memset(values, 0, sizeof values);
+        next = kPoolValues;
+    }
 };
 
-EntropyDevice& entropyDevice() {
-    static EntropyDevice* d = new EntropyDevice();
-    return *d;
+EntropyPool& entropyPool();
+
+#ifndef __EMSCRIPTEN__
+// A child process must not draw the values its parent has still to draw: it starts with an empty block.
+// The block's lock is held across the fork, so the child's copy is never left locked by another thread.
+void lockPoolForFork() {
+    entropyPool().mutex.lock();
+}
+void unlockPoolAfterFork() {
+    entropyPool().mutex.unlock();
+}
+void emptyPoolInChild() {
+    EntropyPool& pool = entropyPool();
+    pool.discardValues();
+    pool.mutex.unlock();
+}
+#endif
+
+EntropyPool& entropyPool() {
+    static EntropyPool* pool = [] {
+        auto* p = new EntropyPool();
+#ifndef __EMSCRIPTEN__
+        ::pthread_atfork(lockPoolForFork, unlockPoolAfterFork, emptyPoolInChild);
+#endif
+        return p;
+    }();
+    return *pool;
+}
+
+// Fills `buffer` from the kernel's generator; false with errno set when it cannot.
+bool readKernel(void* buffer, size_t length) {
+    auto* at = static_cast<unsigned char*>(buffer);
+#if defined(__EMSCRIPTEN__)
+    // The browser's generator, at most 256 bytes a call.
+    while (length > 0) {
+        const size_t part = length < 256 ? length : 256;
+        if (::getentropy(at, part) != 0) {
+            return false;
+        }
+        at += part;
+        length -= part;
+    }
+    return true;
+#elif KOBAL_HAVE_GETRANDOM
+    while (length > 0) {
+        const ssize_t got = ::getrandom(at, length, 0);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        at += got;
+        length -= static_cast<size_t>(got);
+    }
+    return true;
+#else
+    (void)at;
+    (void)length;
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
+// Fills `buffer` from the device file kept open in `pool` (opened on first use); false with a reason.
+bool readDevice(EntropyPool& pool, const std::string& path, void* buffer, size_t length,
+                const char*& failure) {
+    if (pool.fd < 0) {
+        failure = "cannot be opened";
+        pool.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (pool.fd < 0) {
+            return false;
+        }
+    }
+    failure = "cannot be read";
+    auto* at = static_cast<unsigned char*>(buffer);
+    while (length > 0) {
+        const ssize_t got = ::read(pool.fd, at, length);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            if (got == 0) {
+                errno = ENODATA; // a file that has come to its end
+            }
+            return false;
+        }
+        at += got;
+        length -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// A new block of values for the pool; false (logged once) when no source can give one.
+bool refillPool(EntropyPool& pool) {
+    if (pool.device.empty() && !pool.kernelMissing) {
+        if (readKernel(pool.values, sizeof pool.values)) {
+            pool.next = 0;
+            return true;
+        }
+        const int error = errno;
+        if (error != ENOSYS) {
+            pool.unavailable = true;
+            ke::logAt(ke::LogLevel::Error, "game",
+                      "the kernel's random generator cannot be read (%s): drawing from the clock from now on",
+                      std::strerror(error));
+            return false;
+        }
+        pool.kernelMissing = true; // an old kernel: its device file does the same
+    }
+    const std::string path = pool.device.empty() ? kUrandom : pool.device;
+    const char* failure = "cannot be read";
+    if (readDevice(pool, path, pool.values, sizeof pool.values, failure)) {
+        pool.next = 0;
+        return true;
+    }
+    const int error = errno;
+    pool.closeDevice();
+    pool.unavailable = true;
+    ke::logAt(ke::LogLevel::Error, "game", "random device '%s' %s (%s): drawing from the clock from now on",
+              path.c_str(), failure, std::strerror(error));
+    return false;
 }
 
 // Without the system's entropy the game still has to draw: the clock, mixed so that draws within one
@@ -93,26 +244,13 @@ uint32_t RandomCreator::readEntropy() {
         }
     }
 
-    EntropyDevice& d = entropyDevice();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    if (!d.unavailable) {
-        const char* failure = "cannot be opened";
-        try {
-            if (!d.device) {
-                // The library's own default device where the token asks for it: some standard libraries
-                // know no token at all, not even "default".
-                d.device = d.token == "default" ? std::make_unique<std::random_device>()
-                                                : std::make_unique<std::random_device>(d.token);
-            }
-            failure = "cannot be read";
-            return static_cast<uint32_t>((*d.device)());
-        } catch (const std::exception& e) {
-            d.device.reset();
-            d.unavailable = true;
-            ke::logAt(ke::LogLevel::Error, "game",
-                      "random device '%s' %s (%s): drawing from the clock from now on", d.token.c_str(),
-                      failure, e.what());
-        }
+    EntropyPool& pool = entropyPool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (!pool.unavailable && (pool.next < kPoolValues || refillPool(pool))) {
+        const uint32_t value = pool.values[pool.next];
+        pool.values[pool.next] = 0; // a value drawn is not kept
+        ++pool.next;
+        return value;
     }
     return clockEntropy();
 }
@@ -193,12 +331,14 @@ void RandomCreator::setEntropySource(EntropySource source) {
     s.hasEntropy.store(static_cast<bool>(s.entropy), std::memory_order_release);
 }
 
-void RandomCreator::setEntropyDevice(const std::string& token) {
-    EntropyDevice& d = entropyDevice();
-    std::lock_guard<std::mutex> lock(d.mutex);
-    d.token = token.empty() ? "default" : token;
-    d.device.reset();
-    d.unavailable = false;
+void RandomCreator::setEntropyDevice(const std::string& path) {
+    EntropyPool& pool = entropyPool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.closeDevice();
+    pool.discardValues();
+    pool.device = path;
+    pool.kernelMissing = false;
+    pool.unavailable = false;
 }
 
 void RandomCreator::pushScriptedResults(const std::vector<int>& results) {

@@ -1,9 +1,11 @@
 // RandomCreator: the game's random integers (reel results, wheel stops, banner names, delays).
 //
-// Every draw reads a fresh value from the system's entropy source, seeds a minimal standard generator
+// Every draw takes a fresh value from the system's entropy source, seeds a minimal standard generator
 // (x' = 16807 x mod 2^31 - 1) with it and discards the generator afterwards, so no generator state
-// survives between draws. The random device itself is opened on the first draw and kept open for the
-// program's life. A device that cannot be opened or read is logged once; the draws then come from the
+// survives between draws. The source is the kernel's generator (getrandom; /dev/urandom, opened once and
+// kept open, where getrandom is missing), read 256 values at a time: a draw takes the next unused value,
+// so it costs no system call of its own, and no value serves two draws (a forked child starts with none
+// of its parent's). A source that cannot be opened or read is logged once; the draws then come from the
 // clock.
 //
 // Seams, in the order a draw consults them:
@@ -11,7 +13,8 @@
 //    simulations plug a fast seeded generator in here;
 //  - a queue of scripted results: the next draws return these values, in order (game tests);
 //  - the entropy source itself can be replaced, to check the algorithm against known values;
-//  - the device the entropy source opens can be named, to see what happens when it cannot be opened.
+//  - a device file can be read instead of the kernel's generator, to see what happens when it cannot be
+//    opened or read.
 #pragma once
 
 #include <cstddef>
@@ -39,10 +42,10 @@ public:
     // Replaces the entropy source read once per draw; an empty function restores the system's device.
     using EntropySource = std::function<uint32_t()>;
     static void setEntropySource(EntropySource source);
-    // Names the random device the entropy source opens, as the standard library's random-device token
-    // ("default" unless set; an empty token restores it). The open device is closed and the next draw
-    // opens the named one, logging once again if it cannot.
-    static void setEntropyDevice(const std::string& token);
+    // Reads the device file at `path` (kept open, a block at a time) instead of the kernel's generator;
+    // an empty path restores the kernel's generator. The values not yet drawn and the open device are
+    // dropped, and the next draw reads the new source, logging once again if it cannot.
+    static void setEntropyDevice(const std::string& path);
 
     // Appends results for the next draws, returned in order whatever the range asked (a value outside
     // the range asked is logged and wrapped into it). Shared by all threads.

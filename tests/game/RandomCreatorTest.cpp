@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,6 +152,101 @@ TEST_F(RandomCreatorTest, TheDeviceIsOpenedOnceAndKeptOpenForEveryDraw) {
     RandomCreator::setEntropyDevice(""); // back to the default device: the old one is closed
     random()->getRandomByRange(10);
     EXPECT_EQ(openDescriptorsTo("/dev/urandom"), before);
+}
+
+// The read position of this process's one open descriptor of `target`; -1 when there is none.
+long long readPositionOf(const std::string& target) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError) != target) {
+            continue;
+        }
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        long long position = -1;
+        while (info >> key) {
+            if (key == "pos:") {
+                info >> position;
+                return position;
+            }
+        }
+    }
+    return -1;
+}
+
+// The source is read a block of 256 values at a time, and each draw seeds its generator with the next
+// value of the block, in order: one value a draw, as before, without a read of its own. A file of known
+// words stands in for the device to show it.
+TEST_F(RandomCreatorTest, TheSourceIsReadABlockAtATimeAndEachDrawTakesTheNextValue) {
+    const std::string path =
+        std::filesystem::temp_directory_path() / ("kobal-entropy-" + std::to_string(::getpid()));
+    std::vector<uint32_t> words(600);
+    for (size_t i = 0; i < words.size(); ++i) {
+        words[i] = static_cast<uint32_t>(1000003u * (i + 1));
+    }
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(words.data()),
+                  static_cast<std::streamsize>(words.size() * 4));
+    }
+    RandomCreator::setEntropyDevice(path);
+    for (size_t i = 0; i < 300; ++i) {
+        uint32_t state = RandomCreator::seedState(words[i]);
+        const int expected = static_cast<int>(RandomCreator::nextValue(state) % 1000u);
+        ASSERT_EQ(random()->getRandomByRange(1000), expected) << "draw " << i;
+        if (i == 0 || i == 255) {
+            EXPECT_EQ(readPositionOf(path), 1024) << "after draw " << i;
+        }
+        if (i == 256) {
+            EXPECT_EQ(readPositionOf(path), 2048) << "after draw " << i;
+        }
+    }
+    RandomCreator::setEntropyDevice("");
+    std::filesystem::remove(path);
+}
+
+// The kernel's generator needs no device of its own, and its draws spread over their range.
+TEST_F(RandomCreatorTest, TheKernelsGeneratorNeedsNoDevice) {
+    const int before = openDescriptorsTo("/dev/urandom") + openDescriptorsTo("/dev/random");
+    std::set<int> seen;
+    for (int i = 0; i < 1000; ++i) {
+        seen.insert(random()->getRandomByRange(0, 9));
+    }
+    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_EQ(openDescriptorsTo("/dev/urandom") + openDescriptorsTo("/dev/random"), before);
+}
+
+// A child process starts with none of its parent's values: the two draw different numbers.
+TEST_F(RandomCreatorTest, AForkedChildDrawsOtherValuesThanItsParent) {
+    random()->getRandomByRange(10); // the block is filled before the fork
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    constexpr int kDraws = 8;
+    if (child == 0) {
+        int values[kDraws];
+        for (int& v : values) {
+            v = RandomCreator::getInstance()->getRandomByRange(0, 1 << 30);
+        }
+        const bool written =
+            ::write(pipeEnds[1], values, sizeof values) == static_cast<ssize_t>(sizeof values);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::vector<int> parent;
+    for (int i = 0; i < kDraws; ++i) {
+        parent.push_back(random()->getRandomByRange(0, 1 << 30));
+    }
+    std::vector<int> fromChild(kDraws);
+    ASSERT_EQ(::read(pipeEnds[0], fromChild.data(), sizeof(int) * kDraws),
+              static_cast<ssize_t>(sizeof(int) * kDraws));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(parent, fromChild);
 }
 
 TEST_F(RandomCreatorTest, ADeviceThatCannotBeOpenedIsLoggedOnceAndDrawsGoOn) {
