@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,8 +31,10 @@ float clampVolume(float v) {
     return std::min(1.f, std::max(0.f, v));
 }
 
+// A volume on the mixer's scale, after the headroom every sound is mixed with.
 int toMixVolume(float v) {
-    return static_cast<int>(std::lround(clampVolume(v) * MIX_MAX_VOLUME));
+    return static_cast<int>(
+        std::lround(clampVolume(v) * SdlMixerAudioBackend::kMixHeadroom * MIX_MAX_VOLUME));
 }
 
 // SDL_mixer tells formats apart by their first 12 bytes, and a shorter file leaks inside it; a file that
@@ -83,6 +86,27 @@ SdlMixerAudioBackend::SdlMixerAudioBackend() {
         return;
     }
     open_ = true;
+    int frequency = kFrequency, channels = kChannels;
+    Uint16 format = MIX_DEFAULT_FORMAT;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    if (SDL_AUDIO_BITSIZE(format) == 16 && SDL_AUDIO_ISSIGNED(format) && !SDL_AUDIO_ISFLOAT(format) &&
+        channels > 0 && frequency > 0) {
+        frequency_ = frequency;
+        frameBytes_ = 2 * channels;
+        limiter_ = std::make_unique<MixLimiter>(1.f / kMixHeadroom, kMixCeiling, frequency);
+    } else {
+        KE_LOG_WARN("audio: the device mixes in format 0x%x; sounds play at their own level, without the "
+                    "mix's headroom",
+                    static_cast<unsigned>(format));
+    }
+    Mix_SetPostMix(&SdlMixerAudioBackend::postMix, this);
+    // The mixer does not say which of SDL's devices it opened; it is the one playing (this process opens
+    // no other).
+    for (SDL_AudioDeviceID id = 1; id < 64 && device_ == 0; ++id) {
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) {
+            device_ = id;
+        }
+    }
     int allocated = Mix_AllocateChannels(kInitialMixChannels);
     channelOwner_.assign(static_cast<size_t>(allocated), 0);
     Mix_Volume(-1, toMixVolume(effectsVolume_));
@@ -93,6 +117,7 @@ SdlMixerAudioBackend::SdlMixerAudioBackend() {
 
 SdlMixerAudioBackend::~SdlMixerAudioBackend() {
     if (open_) {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
         for (auto& entry : chunks_) {
@@ -109,6 +134,55 @@ SdlMixerAudioBackend::~SdlMixerAudioBackend() {
         }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+}
+
+// On the audio thread, with the mix of every channel and the music in `stream`.
+void SdlMixerAudioBackend::postMix(void* self, std::uint8_t* stream, int bytes) {
+    auto* backend = static_cast<SdlMixerAudioBackend*>(self);
+    const std::size_t frames = bytes > 0 ? static_cast<std::size_t>(bytes / backend->frameBytes_) : 0;
+    if (backend->limiter_) {
+        backend->limiter_->process(reinterpret_cast<int16_t*>(stream), frames, backend->frameBytes_ / 2);
+    }
+    {
+        std::lock_guard<std::mutex> lock(backend->mixMutex_);
+        if (const MixLimiter* limiter = backend->limiter_.get()) {
+            backend->levels_ =
+                MixLevels{limiter->limitedFrames(), limiter->inputEnergy(), limiter->outputEnergy()};
+        }
+        backend->mixedFrames_.fetch_add(frames);
+    }
+    backend->mixed_.notify_all();
+}
+
+SdlMixerAudioBackend::MixLevels SdlMixerAudioBackend::mixLevels() {
+    std::lock_guard<std::mutex> lock(mixMutex_);
+    return levels_;
+}
+
+void SdlMixerAudioBackend::holdMix() {
+    if (device_ != 0) {
+        SDL_LockAudioDevice(device_);
+    }
+}
+
+void SdlMixerAudioBackend::releaseMix() {
+    if (device_ != 0) {
+        SDL_UnlockAudioDevice(device_);
+    }
+}
+
+double SdlMixerAudioBackend::mixedSeconds() const {
+    return static_cast<double>(mixedFrames_.load()) / frequency_;
+}
+
+bool SdlMixerAudioBackend::waitForMix(double seconds, double timeoutSeconds) {
+    if (!open_) {
+        return false;
+    }
+    const auto wanted = static_cast<std::uint64_t>(std::max(0.0, seconds) * frequency_);
+    std::unique_lock<std::mutex> lock(mixMutex_);
+    return mixed_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, timeoutSeconds)),
+                           [&] { return mixedFrames_.load() >= wanted; });
 }
 
 void SdlMixerAudioBackend::reportBadFile(const char* kind, const std::string& key,

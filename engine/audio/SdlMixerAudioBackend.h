@@ -12,10 +12,27 @@
 // opened (no sound card), the backend logs it once and goes on silently: calls keep their logical state
 // (music playing/paused, volumes, ids) but nothing is heard. Main thread only; one instance at a time (the
 // mixer is process-wide).
+//
+// Headroom: every sound is mixed at a quarter of its level (-12 dB), so up to four full-scale sounds at
+// once still fit the mixer's 16-bit sum, and the mix's last stage (MixLimiter) brings it back to the
+// sounds' own level, holding it under -1 dBFS: ordinary play sounds as loud as its files, and the moments
+// when many sounds come together (a big win over the music) are held under full scale instead of
+// clipping. Volumes map onto the mixer's scale after the headroom (1.0 is 32 of its 128).
+//
+// Recording in step with a virtual clock: the backend counts the frames the device has mixed
+// (mixedSeconds); a caller that steps the game faster than real time waits with waitForMix until the mix
+// has caught up, so a device that records the mix (SDL's "disk" driver) hears each sound when the game
+// played it.
 #pragma once
 
 #include "audio/AudioPlayer.h"
+#include "audio/MixLimiter.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -56,6 +73,29 @@ public:
     float getEffectsVolume() const override { return effectsVolume_; }
     void unloadEffect(const std::string& path) override;
 
+    // The share of their level sounds are mixed at, and the ceiling the mix is held under (of full scale).
+    static constexpr float kMixHeadroom = 0.25f;
+    static constexpr float kMixCeiling = 0.891f; // -1 dBFS
+
+    // Seconds of sound the device has mixed since it opened (0 without a device).
+    double mixedSeconds() const;
+    // Waits until the device has mixed `seconds` of sound since it opened, or `timeoutSeconds` of real time
+    // have passed (false then, or without a device).
+    bool waitForMix(double seconds, double timeoutSeconds = 2.0);
+    // Holds the device's mixing (the audio thread waits) until releaseMix: a caller stepping a virtual
+    // clock holds it while it runs a frame, so the mix cannot run ahead of the game while a frame takes long.
+    void holdMix();
+    void releaseMix();
+
+    // What the last stage has done since the device opened: frames it turned down to stay under the
+    // ceiling, and the energy of the mix at its sounds' own level and as it went out (MixLimiter).
+    struct MixLevels {
+        std::uint64_t limitedFrames = 0;
+        double inputEnergy = 0.0;
+        double outputEnergy = 0.0;
+    };
+    MixLevels mixLevels();
+
     // Introspection, for diagnostics and tests.
     bool isEffectPlaying(unsigned int id) const;
     int channelCount() const { return static_cast<int>(channelOwner_.size()); }
@@ -63,6 +103,7 @@ public:
     bool isMusicLoaded(const std::string& path) const;
 
 private:
+    static void postMix(void* self, std::uint8_t* stream, int bytes);
     Mix_Music* loadMusic(const std::string& path);
     Mix_Chunk* loadEffect(const std::string& path);
     int channelOf(unsigned int id) const;
@@ -84,6 +125,16 @@ private:
     bool musicPaused_ = false;
     float musicVolume_ = 1.f;
     float effectsVolume_ = 1.f;
+
+    // The device's side: the last stage and what it has mixed (written on the audio thread).
+    std::unique_ptr<MixLimiter> limiter_;
+    int frameBytes_ = 4;
+    int frequency_ = 44100;
+    std::atomic<std::uint64_t> mixedFrames_{0};
+    unsigned int device_ = 0; // SDL's id of the device the mixer opened (0: not found)
+    MixLevels levels_;        // under mixMutex_
+    std::mutex mixMutex_;
+    std::condition_variable mixed_;
 
     unsigned int nextId_ = 1;
     std::vector<unsigned int> channelOwner_; // per channel: id of the effect it last started (0: none)

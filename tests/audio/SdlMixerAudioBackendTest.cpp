@@ -141,7 +141,7 @@ TEST_F(SdlMixerAudioBackendTest, ChannelsGrowWhenAllAreBusyAndNewChannelsGetTheE
         EXPECT_TRUE(audio.isEffectPlaying(id)) << id;
     }
     for (int ch = 0; ch < audio.channelCount(); ++ch) {
-        EXPECT_EQ(Mix_Volume(ch, -1), MIX_MAX_VOLUME / 2) << "channel " << ch;
+        EXPECT_EQ(Mix_Volume(ch, -1), MIX_MAX_VOLUME / 8) << "channel " << ch << ": half, after the headroom";
     }
 }
 
@@ -159,12 +159,9 @@ TEST_F(SdlMixerAudioBackendTest, VolumesAreClampedAndMappedToTheMixerScale) {
         float stored;
         int mixer;
     };
-    const Case cases[] = {{0.f, 0.f, 0},
-                          {0.5f, 0.5f, 64},
-                          {1.f, 1.f, MIX_MAX_VOLUME},
-                          {0.25f, 0.25f, 32},
-                          {1.7f, 1.f, MIX_MAX_VOLUME},
-                          {-0.2f, 0.f, 0}};
+    // The mixer's scale after the headroom: full volume is a quarter of the mixer's 128.
+    const Case cases[] = {{0.f, 0.f, 0},     {0.5f, 0.5f, 16}, {1.f, 1.f, 32},
+                          {0.25f, 0.25f, 8}, {1.7f, 1.f, 32},  {-0.2f, 0.f, 0}};
     for (const Case& c : cases) {
         audio.setBackgroundMusicVolume(c.set);
         audio.setEffectsVolume(c.set);
