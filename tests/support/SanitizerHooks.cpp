@@ -12,6 +12,13 @@ int dlclose(void*) {
 
 // Pulled in by the linker (-Wl,--undefined) so that every test program gets this file.
 int kobalSanitizerHooksLinked = 1;
+
+// D-Bus keeps its process-wide state until dbus_shutdown(), which SDL leaves to the program (another
+// part of it may still use the bus) and nothing here calls: what SDL's X11 video made it allocate is
+// reported at exit. Not ours to free.
+const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 }
 
 #else
