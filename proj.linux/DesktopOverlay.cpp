@@ -173,6 +173,8 @@ std::string offerText(const data_iap_panel& row) {
                 {{"coins", coins}, {"bonus", std::to_string(bonus)}, {"price", price}});
 }
 
+} // namespace
+
 void confirmPurchase(const std::string& productId, std::function<void(bool)> answer) {
     const data_iap_panel* offer = nullptr;
     for (int row = IAP_2000K; row <= IAP_10K; ++row) {
@@ -235,8 +237,6 @@ void confirmPurchase(const std::string& productId, std::function<void(bool)> ans
     addButton("button_confirm", "green", "image/common/caption_buy", -130.f, true);
     addButton("button_cancel", "red", "image/common/caption_cancel", 130.f, false);
 }
-
-} // namespace
 
 void install(DesktopHost& host) {
     host.setAdvertisementShown(showAdvertisement);

@@ -3,12 +3,19 @@
 // above everything in the running scene and take every touch while they are open.
 #pragma once
 
+#include <functional>
+#include <string>
+
 class DesktopHost;
 
 namespace DesktopOverlay {
 
 // Hooks the overlays into the desktop host's advertisement and purchase seams.
 void install(DesktopHost& host);
+
+// The purchase dialog: says what is bought and calls `answer` with the player's choice (false at once when
+// no scene runs). On the main thread.
+void confirmPurchase(const std::string& productId, std::function<void(bool)> answer);
 
 // The z-order the overlays use in the running scene: above every screen and pop-up.
 constexpr int kZOrder = 100000;

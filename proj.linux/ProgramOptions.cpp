@@ -63,6 +63,8 @@ const char* programUsage() {
         openTargetUsage() +
         "  --stats              at the end print the frames run, main-thread CPU per frame, draw calls\n"
         "                       per frame and peak memory (see the README)\n"
+        "  --jvm                the host is the Java host (proj.jvm/) in a Java VM started in this process\n"
+        "                       (needs a JDK or JRE; see the README)\n"
         "  --help               this text\n";
     return usage.c_str();
 }
@@ -129,6 +131,8 @@ bool ProgramOptions::parse(int argc, const char* const* argv, std::string& error
             if (!parseOpenTarget(name, open, error)) {
                 return false;
             }
+        } else if (option == "--jvm") {
+            jvm = true;
         } else if (option == "--stats") {
             stats = true;
         } else if (option == "--help" || option == "-h") {

@@ -21,6 +21,7 @@ struct ProgramOptions {
     bool mute = false;
     OpenRequest open; // --open NAME: the piece to show in place of the loading screen
     bool stats = false;
+    bool jvm = false; // the host is the Java host, in a Java VM started in this process
     bool help = false;
 
     // Reads the command line. False with the reason on the first option that is unknown, lacks its value

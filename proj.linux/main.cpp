@@ -3,6 +3,8 @@
 #include "DataDirLock.h"
 #include "DesktopHost.h"
 #include "DesktopOverlay.h"
+#include "JvmLauncher.h"
+#include "KobalNatives.h"
 #include "OpenScreen.h"
 #include "ProgramOptions.h"
 #include "RunStats.h"
@@ -124,7 +126,11 @@ const char* const kHeadlessHint =
 
 // In a window: SDL with a GL context, the mouse as the finger, Escape as the back key.
 int runWindow(ke::Application& app) {
-    DesktopOverlay::install(*DesktopHost::getInstance()); // advertisement and purchase stand-ins on screen
+    if (DesktopHost* host = DesktopHost::getInstance()) {
+        DesktopOverlay::install(*host); // advertisement and purchase stand-ins on screen
+    } else {
+        KobalNatives::setPurchaseDialog(DesktopOverlay::confirmPurchase); // the Java host asks the same way
+    }
     ke::SdlGLView::installAsFactory();
     ke::SdlRunner runner("Kobal Slots"); // the window is there, titled, before the game launches
     int status = runner.run(app);
@@ -195,9 +201,19 @@ int main(int argc, char** argv) {
         break;
     }
 
-    DesktopHost* host = DesktopHost::install();
-    if (!o.lang.empty()) {
-        host->setLanguage(o.lang);
+    if (o.jvm) {
+        JvmLauncher::Options java;
+        java.headless = o.headless;
+        java.language = o.lang;
+        if (!JvmLauncher::start(java, error)) {
+            std::fprintf(stderr, "kobal-slots: --jvm: %s\n", error.c_str());
+            return 1;
+        }
+    } else {
+        DesktopHost* host = DesktopHost::install();
+        if (!o.lang.empty()) {
+            host->setLanguage(o.lang);
+        }
     }
     if (o.headless) {
         ::setenv("SDL_AUDIODRIVER", "dummy", 0); // headless runs decode and mix, but play to no device
@@ -207,10 +223,16 @@ int main(int argc, char** argv) {
     }
 
     // --open starts the game straight into one piece; otherwise the start entry makes the game as the
-    // host's glue does.
+    // host's glue does (under --jvm, called from Java).
     std::unique_ptr<OpenApplication> opened;
     if (o.open.target) {
         opened = std::make_unique<OpenApplication>(o.open);
+    } else if (o.jvm) {
+        if (!JvmLauncher::startGameFromJava()) {
+            std::fprintf(stderr,
+                         "kobal-slots: --jvm: the Java host could not start the game (see the log)\n");
+            return 1;
+        }
     } else {
         kobal_app_init(nullptr, nullptr);
     }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -51,6 +52,8 @@ public:
     bool isNull() const { return type_ == Type::String && !string_; }
     // The string's text; nullptr for a null string or an int argument.
     const char* stringValue() const { return string_ ? string_->c_str() : nullptr; }
+    // The whole text, NUL bytes included; empty for a null string or an int argument.
+    std::string_view stringText() const { return string_ ? std::string_view(*string_) : std::string_view(); }
     // The signature letter(s) of this argument: "I" or "Ljava/lang/String;".
     const char* signatureCode() const { return type_ == Type::Int ? "I" : "Ljava/lang/String;"; }
 
