@@ -1,0 +1,119 @@
+// The host's reports, made from Java threads as a phone's host makes them: each is credited exactly once,
+// on the main thread at its next frame, also when eight threads report ten thousand times each while the
+// main thread runs its frames. The Java host itself: its advertisement reports from a thread of its own,
+// a headless purchase is confirmed at once, and its other answers go to the log.
+#include "JvmFixture.h"
+
+#include <map>
+#include <vector>
+
+namespace {
+
+using JvmReportsTest = JvmFixture;
+
+jobjectArray productArray(JNIEnv* env, const std::vector<const char*>& products) {
+    jclass stringClass = env->FindClass("java/lang/String");
+    jobjectArray array = env->NewObjectArray(static_cast<jsize>(products.size()), stringClass, nullptr);
+    for (size_t i = 0; i < products.size(); ++i) {
+        jstring s = products[i] ? ke::JniHost::newString(env, products[i]) : nullptr;
+        env->SetObjectArrayElement(array, static_cast<jsize>(i), s);
+        env->DeleteLocalRef(s);
+    }
+    env->DeleteLocalRef(stringClass);
+    return array;
+}
+
+TEST_F(JvmReportsTest, AnAdvertisementAndAPurchaseFromJavaThreadsAreCreditedOnceOnTheMainThread) {
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    const int start = record->money;
+    callVoid("startReporters", "(II[Ljava/lang/String;)V", 2, 1,
+             productArray(env, {nullptr, "com.kobal.slotmachine.iap.30k"}));
+    callVoid("joinAll", "()V");
+    ThirdPartyManager* bridge = ThirdPartyManager::getInstance();
+    EXPECT_FALSE(bridge->isCoinQueueHasEvent())
+        << "a report is posted to the main thread, not queued from Java";
+
+    frame();
+    ASSERT_EQ(bridge->coinQueue.size(), 2u);
+    bridge->releaseCoinQueue();
+    for (int i = 0; i < 5; ++i) {
+        frame();
+    }
+    EXPECT_FALSE(bridge->isCoinQueueHasEvent());
+    EXPECT_EQ(record->money, start + 500 + 30000);
+    EXPECT_EQ(restartRecord()->money, start + 500 + 30000) << "saved";
+}
+
+TEST_F(JvmReportsTest, EightJavaThreadsOfTenThousandReportsAreEachCreditedOnce) {
+    const std::vector<const char*> products = {
+        "com.kobal.slotmachine.iap.2000k",
+        "com.kobal.slotmachine.iap.750k",
+        "com.kobal.slotmachine.iap.200k",
+        "com.kobal.slotmachine.iap.75k",
+        "com.kobal.slotmachine.iap.30k",
+        "com.kobal.slotmachine.iap.10k",
+        nullptr,                        // advertisements
+        "com.kobal.slotmachine.iap.1k", // no product of the store: taken, credits nothing
+    };
+    constexpr int kReports = 10000;
+    callVoid("startReporters", "(II[Ljava/lang/String;)V", 8, kReports, productArray(env, products));
+    // The main thread runs its frames while the reports come in.
+    int frames = 0;
+    while (!callBoolean("reportersDone", "()Z")) {
+        frame();
+        ++frames;
+    }
+    frame();
+    callVoid("joinAll", "()V");
+
+    std::map<int, int> byCoins;
+    ThirdPartyManager* bridge = ThirdPartyManager::getInstance();
+    for (const auto& event : bridge->coinQueue) {
+        ++byCoins[event->coins];
+    }
+    const std::map<int, int> expected = {{2000000, kReports}, {750000, kReports}, {200000, kReports},
+                                         {75000, kReports},   {30000, kReports},  {10000, kReports},
+                                         {500, kReports}};
+    EXPECT_EQ(byCoins, expected) << "after " << frames << " frames";
+    bridge->coinQueue.clear();
+}
+
+TEST_F(JvmReportsTest, TheJavaHostReportsItsAdvertisementFromAThreadAndConfirmsAHeadlessPurchase) {
+    callVoid("useJvmHost", "()V");
+    callVoid("setProperty", "(Ljava/lang/String;Ljava/lang/String;)V", javaString("kobal.adMillis"),
+             javaString("10"));
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    const int start = record->money;
+    ThirdPartyManager::showInterstitial();
+    ThirdPartyManager::inAppPurchase(IAP_10K);
+    callVoid("joinAll", "()V"); // the advertisement's thread has reported
+    frame();
+    ThirdPartyManager* bridge = ThirdPartyManager::getInstance();
+    ASSERT_EQ(bridge->coinQueue.size(), 2u);
+    bridge->releaseCoinQueue();
+    frame();
+    EXPECT_EQ(record->money, start + 500 + 10000);
+
+    ThirdPartyManager::showShare(nullptr);
+    ThirdPartyManager::showShare("/tmp/截图/shot.png");
+    ThirdPartyManager::showRateGame();
+    ThirdPartyManager::contactUs();
+    ThirdPartyManager::init();
+    for (const char* line :
+         {"JvmHost: advertisement for 0.0 s", "JvmHost: advertisement watched",
+          "JvmHost: purchase of com.kobal.slotmachine.iap.10k requested",
+          "JvmHost: purchase of com.kobal.slotmachine.iap.10k completed",
+          "JvmHost: share the game without an image",
+          "JvmHost: share the game with the image /tmp/截图/shot.png", "JvmHost: open the rating page",
+          "JvmHost: open an e-mail to the makers", "JvmHost: the game has started"}) {
+        EXPECT_EQ(logs.countExact(line), 1) << line << "\n" << logs.dump();
+    }
+
+    // The language follows the VM's default locale.
+    callVoid("setLocale", "(Ljava/lang/String;)V", javaString("zh"));
+    EXPECT_TRUE(ThirdPartyManager::isSystemCH());
+    callVoid("setLocale", "(Ljava/lang/String;)V", javaString("en"));
+    EXPECT_FALSE(ThirdPartyManager::isSystemCH());
+}
+
+} // namespace
