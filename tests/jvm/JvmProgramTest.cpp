@@ -26,6 +26,7 @@ TEST(JvmProgram, AScriptedGameUnderTheJavaHostKeepsItsWalletInTheSave) {
                           "key back\nwait 1\n");
     kt::ProgramChild::Options options;
     options.env["KOBAL_LOG_LEVEL"] = "info";
+    options.env["LSAN_OPTIONS"] = "suppressions=" KOBAL_JVM_LSAN_SUPPRESSIONS; // what the VM keeps to the end
     kt::ProgramRun run = kt::runKobalSlots(
         dir, {"--jvm", "--headless", "--mute", "--lang", "en", "--data-dir", data, "--script", script},
         options);
