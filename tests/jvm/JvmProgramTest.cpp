@@ -48,6 +48,18 @@ TEST(JvmProgram, AScriptedGameUnderTheJavaHostKeepsItsWalletInTheSave) {
     EXPECT_EQ(kt::storedText(db, "name"), "Javan");
 }
 
+TEST(JvmProgram, WithNoJavaVmTheProgramSaysSoAndEndsWithStatusOne) {
+    kt::TempDir dir;
+    kt::ProgramChild::Options options;
+    options.env = {{"JAVA_HOME", nullptr}, {"PATH", "/nonexistent"}, {"KOBAL_JVM_DIR", dir.path().c_str()}};
+    kt::ProgramRun run = kt::runKobalSlots(
+        dir, {"--jvm", "--headless", "--mute", "--data-dir", dir.file("data"), "--seconds", "1"}, options);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.err.find("kobal-slots: --jvm: no Java VM found (install a JDK"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.output.find("JvmHost"), std::string::npos) << "nothing of the game started";
+}
+
 TEST(JvmProgram, TheLibraryExportsTheEntryPointsAndNothingOfTheGame) {
     void* library = ::dlopen(KOBAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();

@@ -3,6 +3,10 @@
 // main thread runs its frames. The Java host itself: its advertisement reports from a thread of its own,
 // a headless purchase is confirmed at once, and its other answers go to the log.
 #include "JvmFixture.h"
+#include "KobalNatives.h"
+
+#include <functional>
+#include <string>
 
 #include <map>
 #include <vector>
@@ -114,6 +118,35 @@ TEST_F(JvmReportsTest, TheJavaHostReportsItsAdvertisementFromAThreadAndConfirmsA
     EXPECT_TRUE(ThirdPartyManager::isSystemCH());
     callVoid("setLocale", "(Ljava/lang/String;)V", javaString("en"));
     EXPECT_FALSE(ThirdPartyManager::isSystemCH());
+}
+
+TEST_F(JvmReportsTest, WithAWindowTheJavaHostAsksTheProgramsDialogAndTakesOnlyTheFirstAnswer) {
+    callVoid("useJvmHost", "()V");
+    callVoid("setProperty", "(Ljava/lang/String;Ljava/lang/String;)V", javaString("kobal.headless"),
+             javaString("false"));
+    std::vector<std::string> asked;
+    std::vector<std::function<void(bool)>> answers;
+    KobalNatives::setPurchaseDialog([&](const std::string& productId, std::function<void(bool)> answer) {
+        asked.push_back(productId);
+        answers.push_back(std::move(answer));
+    });
+    ThirdPartyManager::inAppPurchase(IAP_75K);
+    ThirdPartyManager::inAppPurchase(IAP_2000K);
+    EXPECT_TRUE(asked.empty()) << "the dialog opens on the main thread's next frame";
+    frame();
+    ASSERT_EQ(asked,
+              (std::vector<std::string>{"com.kobal.slotmachine.iap.75k", "com.kobal.slotmachine.iap.2000k"}));
+    answers[0](true);
+    answers[0](true); // a second click on Buy
+    answers[1](false);
+    frame();
+    ThirdPartyManager* bridge = ThirdPartyManager::getInstance();
+    ASSERT_EQ(bridge->coinQueue.size(), 1u);
+    EXPECT_EQ(bridge->coinQueue[0]->coins, 75000);
+    EXPECT_EQ(logs.count("already answered; this answer is ignored"), 1) << logs.dump();
+    EXPECT_EQ(logs.countExact("JvmHost: purchase of com.kobal.slotmachine.iap.2000k cancelled"), 1);
+    KobalNatives::setPurchaseDialog(nullptr);
+    bridge->coinQueue.clear();
 }
 
 } // namespace

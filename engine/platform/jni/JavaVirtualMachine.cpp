@@ -74,13 +74,15 @@ std::string JavaVirtualMachine::findLibrary(std::string& searched) {
     if (std::string onPath = homeOfJavaOnPath(); !onPath.empty()) {
         homes.push_back(onPath);
     }
-    homes.emplace_back("/usr/lib/jvm/default-java");
-    if (DIR* dir = ::opendir("/usr/lib/jvm")) {
+    const char* installed = std::getenv("KOBAL_JVM_DIR");
+    const std::string root = installed && *installed ? installed : "/usr/lib/jvm";
+    homes.push_back(root + "/default-java");
+    if (DIR* dir = ::opendir(root.c_str())) {
         std::vector<std::string> names;
         while (dirent* entry = ::readdir(dir)) {
             std::string name = entry->d_name;
             if (name != "." && name != "..") {
-                names.push_back("/usr/lib/jvm/" + name);
+                names.push_back(root + "/" + name);
             }
         }
         ::closedir(dir);

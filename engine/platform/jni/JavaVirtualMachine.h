@@ -3,8 +3,8 @@
 // The VM's library (libjvm.so of an installed JDK or JRE) is found at run time, not linked: the program runs
 // without Java and only a run that asks for the VM needs one. It is looked for, in this order, under
 // $JAVA_HOME, beside the `java` found on PATH, under /usr/lib/jvm/default-java, then in every
-// /usr/lib/jvm/*/ (the first found wins); each place is tried as lib/server/libjvm.so (and the older
-// jre/lib/amd64/server/).
+// /usr/lib/jvm/*/ (the first found wins; $KOBAL_JVM_DIR names another folder of installed VMs than
+// /usr/lib/jvm); each place is tried as lib/server/libjvm.so (and the older jre/lib/amd64/server/).
 //
 // One VM per process: that is the VM's own rule (one that was destroyed cannot be created again), so the
 // first successful start is kept for the process's life and later starts hand it back.
