@@ -142,6 +142,8 @@ JavaVirtualMachine* JavaVirtualMachine::start(const Options& options, std::strin
         texts.push_back("-D" + property);
     }
     texts.emplace_back("-Xrs");
+    // With -Xrs the VM would open its attach socket for tools at once, on a thread of its own: not here.
+    texts.emplace_back("-XX:+DisableAttachMechanism");
     texts.insert(texts.end(), options.extra.begin(), options.extra.end());
     std::vector<JavaVMOption> vmOptions(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {

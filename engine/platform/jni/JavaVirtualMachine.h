@@ -12,6 +12,7 @@
 // The VM is started with -Xrs: it leaves SIGINT, SIGTERM, SIGHUP and SIGQUIT to the program (the game's
 // own quit handling stays in charge); the signals it needs for itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL for
 // its safepoints and implicit null checks, and its thread-suspend signal) it installs as it always does.
+// Tools cannot attach to it (-XX:+DisableAttachMechanism: no socket, no listener thread).
 #pragma once
 
 #include <jni.h>
