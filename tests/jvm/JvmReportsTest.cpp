@@ -49,18 +49,11 @@ TEST_F(JvmReportsTest, AnAdvertisementAndAPurchaseFromJavaThreadsAreCreditedOnce
 }
 
 TEST_F(JvmReportsTest, EightJavaThreadsOfTenThousandReportsAreEachCreditedOnce) {
-    const std::vector<const char*> products = {
-        "com.kobal.slotmachine.iap.2000k",
-        "com.kobal.slotmachine.iap.750k",
-        "com.kobal.slotmachine.iap.200k",
-        "com.kobal.slotmachine.iap.75k",
-        "com.kobal.slotmachine.iap.30k",
-        "com.kobal.slotmachine.iap.10k",
-        nullptr,                        // advertisements
-        "com.kobal.slotmachine.iap.1k", // no product of the store: taken, credits nothing
-    };
+    // Advertisements: a purchase report also books the day's spending in the preference file, which would
+    // time the disk rather than the bridge (purchases from Java threads are credited in the test above).
+    constexpr int kThreads = 8;
     constexpr int kReports = 10000;
-    callVoid("startReporters", "(II[Ljava/lang/String;)V", 8, kReports, productArray(env, products));
+    callVoid("startReporters", "(II[Ljava/lang/String;)V", kThreads, kReports, productArray(env, {nullptr}));
     // The main thread runs its frames while the reports come in.
     int frames = 0;
     while (!callBoolean("reportersDone", "()Z")) {
@@ -70,15 +63,15 @@ TEST_F(JvmReportsTest, EightJavaThreadsOfTenThousandReportsAreEachCreditedOnce) 
     frame();
     callVoid("joinAll", "()V");
 
-    std::map<int, int> byCoins;
     ThirdPartyManager* bridge = ThirdPartyManager::getInstance();
+    std::map<std::pair<int, int>, int> byEvent; // (kind, coins) → count
     for (const auto& event : bridge->coinQueue) {
-        ++byCoins[event->coins];
+        ++byEvent[{event->kind, event->coins}];
     }
-    const std::map<int, int> expected = {{2000000, kReports}, {750000, kReports}, {200000, kReports},
-                                         {75000, kReports},   {30000, kReports},  {10000, kReports},
-                                         {500, kReports}};
-    EXPECT_EQ(byCoins, expected) << "after " << frames << " frames";
+    const std::map<std::pair<int, int>, int> expected = {{{EVENT_AD_SUCCESS, 500}, kThreads * kReports}};
+    EXPECT_EQ(byEvent, expected) << "after " << frames << " frames";
+    frame();
+    EXPECT_EQ(bridge->coinQueue.size(), static_cast<size_t>(kThreads * kReports)) << "nothing arrives late";
     bridge->coinQueue.clear();
 }
 
