@@ -1,11 +1,16 @@
 #include "HintLayer.h"
 
+#include "GameOdds.h"
 #include "LanguageHelper.h"
+#include "LuckySpinRules.h"
 #include "action/Actions.h"
 #include "base/Log.h"
 #include "layout/CSBLoader.h"
 #include "text/Label.h"
+#include "ui/Text.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -38,15 +43,19 @@ bool HintLayer::init(KIND_GAME kind) {
     switch (game) {
     case GAME_HAPPYSLOT:
         initHappySLot();
+        addOdds(HAPPY_SLOT_LAYOUT);
         break;
     case GAME_CAT:
         initCat();
+        addOdds(CAT_LAYOUT);
         break;
     case GAME_LINE:
         initLine();
+        addOdds(LINE_LAYOUT);
         break;
     case GAME_LUCKYSPIN:
         initLuckySpin();
+        addOdds(LUCKY_SPIN_LAYOUT);
         break;
     default:
         ke::log("HintLayer: no rules page for game %d", static_cast<int>(game));
@@ -164,7 +173,102 @@ void HintLayer::initLine() {
     }
 }
 
-void HintLayer::initLuckySpin() {}
+std::vector<HintLayer::WheelRow> HintLayer::wheelRows() {
+    std::vector<WheelRow> rows;
+    for (int r = 0; r < LuckySpinRules::kDrawRange; ++r) {
+        const int picks = LuckySpinRules::bingoIndexFor(r, 0) == LuckySpinRules::bingoIndexFor(r, 3) ? 1 : 4;
+        for (int pick = 0; pick < picks; ++pick) {
+            const float rate = LuckySpinRules::sectorRate(LuckySpinRules::bingoIndexFor(r, pick));
+            const double chance = 1.0 / LuckySpinRules::kDrawRange / picks;
+            auto same = std::find_if(rows.begin(), rows.end(),
+                                     [rate](const WheelRow& row) { return row.rate == rate; });
+            if (same == rows.end()) {
+                rows.push_back({rate, chance});
+            } else {
+                same->chance += chance;
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const WheelRow& a, const WheelRow& b) { return a.rate > b.rate; });
+    return rows;
+}
+
+void HintLayer::initLuckySpin() {
+    if (!loadPage(LUCKY_SPIN_LAYOUT)) {
+        return;
+    }
+    const std::vector<WheelRow> rows = wheelRows();
+    for (int i = 0; i < LUCKY_SPIN_ROWS; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "row_%d", i);
+        ke::Node* row = container->getChildByName(name);
+        auto* rate = row ? dynamic_cast<ke::ui::Text*>(row->getChildByName("text_rate")) : nullptr;
+        auto* chance = row ? dynamic_cast<ke::ui::Text*>(row->getChildByName("text_chance")) : nullptr;
+        if (!rate || !chance) {
+            ke::log("%s: no texts \"container/%s/text_rate\" and \"text_chance\"", LUCKY_SPIN_LAYOUT, name);
+            continue;
+        }
+        if (i >= static_cast<int>(rows.size())) {
+            row->setVisible(false); // the wheel has fewer multipliers than the page has rows
+            continue;
+        }
+        char text[24];
+        std::snprintf(text, sizeof text, "\xc3\x97%g", static_cast<double>(rows[i].rate)); // "×10", "×0.5"
+        rate->setString(text);
+        chance->setString(percentText(rows[i].chance));
+    }
+}
+
+std::string HintLayer::percentText(double share, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, share * 100.0);
+    std::string out = text;
+    if (decimals > 0 && out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0) {
+        out.erase(out.size() - 2);
+    }
+    return out + "%";
+}
+
+std::string HintLayer::oddsText(KIND_GAME game) {
+    const game_odds* odds = oddsOf(game);
+    if (!odds) {
+        return std::string();
+    }
+    const char* key = game == GAME_HAPPYSLOT   ? "odds_happy"
+                      : game == GAME_LUCKYSPIN ? "odds_wheel"
+                      : game == GAME_CAT       ? "odds_cats"
+                                               : "odds_line";
+    return LanguageHelper::fillIn(LanguageHelper::text(key),
+                                  {{"rtp", percentText(odds->returnToPlayer)},
+                                   {"hit", percentText(odds->hitFrequency)},
+                                   {"big", percentText(odds->bigWinFrequency)},
+                                   {"top", percentText(cat_odds_top_return)},
+                                   {"short", std::to_string(line_odds_short_visit)},
+                                   {"shortRtp", percentText(line_odds_short_return, 0)},
+                                   {"long", std::to_string(line_odds_long_visit)},
+                                   {"longRtp", percentText(line_odds_long_return, 0)}});
+}
+
+void HintLayer::addOdds(const char* layoutFile) {
+    ke::Node* place = container ? container->getChildByName("odds") : nullptr;
+    if (!place) {
+        ke::log("%s: no node \"container/odds\"; the page shows no odds", layoutFile);
+        return;
+    }
+    ke::Node* block = ke::CSBLoader::createNodeFromFile(ODDS_LAYOUT);
+    if (!block) {
+        return; // the loader has said why
+    }
+    place->addChild(block);
+    auto* title = dynamic_cast<ke::ui::Text*>(block->getChildByName("text_title"));
+    auto* figures = dynamic_cast<ke::ui::Text*>(block->getChildByName("text_odds"));
+    if (!title || !figures) {
+        ke::log("%s: no texts \"text_title\" and \"text_odds\"", ODDS_LAYOUT);
+        return;
+    }
+    title->setString(LanguageHelper::text("odds_title"));
+    figures->setString(oddsText(game));
+}
 
 bool HintLayer::onTouchBegan(ke::Touch* /*touch*/, ke::Event* /*event*/) {
     if (!canClose) {

@@ -289,7 +289,7 @@ TEST_F(HintLayerTest, ItSpringsOpenAndATapClosesItOnlyOnceItHasOpened) {
 }
 
 TEST_F(HintLayerTest, WithoutAPageItOpensEmptyAndClosesOnATap) {
-    for (int kind : {static_cast<int>(GAME_LUCKYSPIN), static_cast<int>(GAME_END), 77}) {
+    for (int kind : {static_cast<int>(GAME_END), 77}) { // kinds with no machine
         SCOPED_TRACE(kind);
         RefPtr<HintLayer> hint = open(static_cast<KIND_GAME>(kind));
         ASSERT_TRUE(hint);
