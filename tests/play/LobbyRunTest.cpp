@@ -133,7 +133,7 @@ TEST_F(LobbyRunTest, AFirstStartGoesThroughTheGuideAndTheTypedNameToTheLobbyAndI
     EXPECT_EQ(column(dir, "name"), "Alice");
     EXPECT_EQ(column(dir, "money"), "50500") << "a new player's 50000 and the first day's 500";
     EXPECT_EQ(column(dir, "isDailyBonusGet"), "1");
-    EXPECT_EQ(column(dir, "day"), std::to_string(kt::today()));
+    EXPECT_EQ(column(dir, "day"), std::to_string(kt::bonusDay()));
 
     struct stat st {};
     EXPECT_NE(::stat(dir.file("after_back.json").c_str(), &st), 0) << "the back key ended the program";
@@ -143,7 +143,7 @@ TEST_F(LobbyRunTest, AFirstStartGoesThroughTheGuideAndTheTypedNameToTheLobbyAndI
 // 30 s; the back key saves the countdown run down meanwhile and ends the program with status 0.
 TEST_F(LobbyRunTest, TheNextStartGoesStraightToTheLobbyWhoseTimedBonusPaysAfter30Seconds) {
     ASSERT_EQ(runGame(dir, "wait 0.5\nquit\n").status, 0); // makes the save
-    setColumns(dir, "name = 'Bea', money = 1000, day = " + std::to_string(kt::today()) +
+    setColumns(dir, "name = 'Bea', money = 1000, day = " + std::to_string(kt::bonusDay()) +
                         ", isDailyBonusGet = 1, bonusLevel = 0, bonusRemainTime = 30");
     const std::string steps = "wait 5\n"
                               "dump " +
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, LobbyOpenTest,
 TEST(LobbyOpen, ANamedPlayersLobbyHasNoGuideUnlessAskedFor) {
     kt::TempDir dir;
     ASSERT_EQ(runGame(dir, "wait 0.5\nquit\n").status, 0);
-    setColumns(dir, "name = 'Cy', day = " + std::to_string(kt::today()) + ", isDailyBonusGet = 1");
+    setColumns(dir, "name = 'Cy', day = " + std::to_string(kt::bonusDay()) + ", isDailyBonusGet = 1");
     for (const char* target : {"lobby", "name"}) {
         kt::ProgramRun run =
             runGame(dir, "wait 0.5\ndump " + dir.file("open.json") + "\nquit\n", {"--open", target});

@@ -52,10 +52,11 @@ bool setColumns(const std::string& dbPath, const std::string& assignments) {
     return executeSql(dbPath, "update kobal_slotmachine_table set " + assignments + " where ID = 0");
 }
 
-int today() {
-    const std::time_t now = std::time(nullptr);
+int bonusDay() {
+    // A bonus day runs from noon to noon: the calendar day twelve hours ago is the one it began on.
+    const std::time_t began = std::time(nullptr) - 12 * 60 * 60;
     std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) {
+    if (localtime_r(&began, &local) == nullptr) {
         ADD_FAILURE() << "no local time";
         return -1;
     }
@@ -72,7 +73,7 @@ bool makeRecord(const TempDir& dir, const std::string& dataDir, const std::strin
         ADD_FAILURE() << "the first start ended with " << first.status << "\n" << first.output;
         return false;
     }
-    const int day = today();
+    const int day = bonusDay();
     return day > 0 && setColumns(recordPath(dataDir), assignments + ", day = " + std::to_string(day));
 }
 

@@ -30,12 +30,13 @@ long long storedInt(const std::string& dbPath, const char* column);
 // Sets `assignments` ("money = 5, name = 'A'") on the player's row; false (reported) when it fails.
 bool setColumns(const std::string& dbPath, const std::string& assignments);
 
-// Today's day of the month on the local clock, as the record keeps it.
-int today();
+// The day of the month the current bonus day began on (today from noon, yesterday before), as the record
+// keeps it.
+int bonusDay();
 
 // A first start on `dataDir` (headless, --open title for a moment) makes the new player's record; then
-// `assignments` are set on it together with today's day. False, with the run's output reported, when
-// either fails.
+// `assignments` are set on it together with the current bonus day. False, with the run's output reported,
+// when either fails.
 bool makeRecord(const TempDir& dir, const std::string& dataDir, const std::string& assignments,
                 const ProgramChild::Options& options = {});
 
