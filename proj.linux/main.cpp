@@ -70,7 +70,8 @@ std::string findResources(const std::string& given) {
 // Headless: the virtual clock, drawing offscreen when GL can be had without a display. Only the frames
 // something looks at are drawn (a 'shot' step, a screen capture), so a long run goes at the speed of the
 // simulation.
-int runHeadless(ke::Application& app, const ProgramOptions& o, RunStats* stats) {
+int runHeadless(ke::Application& app, const ProgramOptions& o, RunStats* stats,
+                ke::SdlMixerAudioBackend* recording) {
     std::unique_ptr<ke::OffscreenGL> gl = ke::OffscreenGL::create(640, 1136);
     if (gl) {
         gl->install();
@@ -79,6 +80,23 @@ int runHeadless(ke::Application& app, const ProgramOptions& o, RunStats* stats) 
     }
     ke::HeadlessRunner runner;
     runner.setFrameDrawing(ke::Director::FrameDrawing::WhenAsked);
+    if (recording && recording->isDeviceOpen()) {
+        // SDL's disk driver writes the mix to a file, faster than real time: every frame waits for the mix
+        // to reach it, and the mix waits while a frame runs, so each sound is recorded when the game
+        // played it.
+        const double start = runner.time() - recording->mixedSeconds();
+        runner.setFrameHooks([recording] { recording->holdMix(); },
+                             [recording, &runner, start] {
+                                 recording->releaseMix();
+                                 if (!recording->waitForMix(runner.time() - start)) {
+                                     ke::logAt(
+                                         ke::LogLevel::Warning, "main",
+                                         "the sound device stopped mixing; the recording goes on unpaced");
+                                 }
+                             });
+        ke::logAt(ke::LogLevel::Info, "main", "headless: the mix is recorded in step with the game (%s)",
+                  std::getenv("SDL_DISKAUDIOFILE") ? std::getenv("SDL_DISKAUDIOFILE") : "sdlaudio.raw");
+    }
     int status = 0;
     if (!runner.launch(app)) {
         std::fprintf(stderr, "kobal-slots: the game did not start\n");
@@ -218,8 +236,18 @@ int main(int argc, char** argv) {
     if (o.headless) {
         ::setenv("SDL_AUDIODRIVER", "dummy", 0); // headless runs decode and mix, but play to no device
     }
+    // Headless on SDL's disk driver records the mix; it then runs at about six times real speed (4 ms a
+    // buffer of 23 ms) unless SDL_DISKAUDIODELAY says otherwise.
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const bool recordsMix = o.headless && !o.mute && driver && std::strcmp(driver, "disk") == 0;
+    if (recordsMix) {
+        ::setenv("SDL_DISKAUDIODELAY", "4", 0);
+    }
+    ke::SdlMixerAudioBackend* recording = nullptr;
     if (!o.mute) {
-        ke::AudioPlayer::setBackend(std::make_unique<ke::SdlMixerAudioBackend>());
+        auto backend = std::make_unique<ke::SdlMixerAudioBackend>();
+        recording = recordsMix ? backend.get() : nullptr;
+        ke::AudioPlayer::setBackend(std::move(backend));
     }
 
     // --open starts the game straight into one piece; otherwise the start entry makes the game as the
@@ -242,7 +270,7 @@ int main(int argc, char** argv) {
         stats = std::make_unique<RunStats>();
         stats->install();
     }
-    int status = o.headless ? runHeadless(*app, o, stats.get()) : runWindow(*app);
+    int status = o.headless ? runHeadless(*app, o, stats.get(), recording) : runWindow(*app);
     if (stats) {
         std::fputs(stats->report().c_str(), stdout);
         std::fflush(stdout);

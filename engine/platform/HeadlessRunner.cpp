@@ -32,8 +32,14 @@ bool HeadlessRunner::stepOne() {
         Director::getInstance()->end();
         return false;
     }
+    if (beforeFrame_) {
+        beforeFrame_();
+    }
     Director::getInstance()->mainLoop(dt_, drawing_);
     time_ += dt_;
+    if (afterFrame_) {
+        afterFrame_();
+    }
     return true;
 }
 

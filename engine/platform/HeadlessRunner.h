@@ -7,6 +7,9 @@
 // A quit signal (QuitSignal) ends the run: no frame is stepped after it, and the director is asked to end.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "base/Geometry.h"
 #include "input/Event.h"
 #include "scene/Director.h"
@@ -25,6 +28,13 @@ public:
 
     float getFrameSeconds() const { return dt_; }
     void setFrameSeconds(float dt) { dt_ = dt; }
+
+    // Called around every frame the runner steps: `before` just before it runs, `after` once its time has
+    // passed (time() includes it); for keeping a device's clock in step with the virtual one.
+    void setFrameHooks(std::function<void()> before, std::function<void()> after) {
+        beforeFrame_ = std::move(before);
+        afterFrame_ = std::move(after);
+    }
 
     void setFrameDrawing(Director::FrameDrawing drawing) { drawing_ = drawing; }
     Director::FrameDrawing getFrameDrawing() const { return drawing_; }
@@ -62,6 +72,8 @@ private:
     Director::FrameDrawing drawing_ = Director::FrameDrawing::EveryFrame;
     double time_ = 0;
     Application* app_ = nullptr;
+    std::function<void()> beforeFrame_;
+    std::function<void()> afterFrame_;
 };
 
 } // namespace ke
