@@ -81,19 +81,19 @@ int runHeadless(ke::Application& app, const ProgramOptions& o, RunStats* stats,
     ke::HeadlessRunner runner;
     runner.setFrameDrawing(ke::Director::FrameDrawing::WhenAsked);
     if (recording && recording->isDeviceOpen()) {
-        // SDL's disk driver writes the mix to a file, faster than real time: every frame waits for the mix
-        // to reach it, and the mix waits while a frame runs, so each sound is recorded when the game
-        // played it.
+        // SDL's disk driver writes the mix to a file, faster than real time. The mix is held (main holds it
+        // from the moment the device opens) but while the game waits for it to reach the frame just run, so
+        // each sound is recorded when the game played it, however long a frame or the start takes.
         const double start = runner.time() - recording->mixedSeconds();
-        runner.setFrameHooks([recording] { recording->holdMix(); },
-                             [recording, &runner, start] {
-                                 recording->releaseMix();
-                                 if (!recording->waitForMix(runner.time() - start)) {
-                                     ke::logAt(
-                                         ke::LogLevel::Warning, "main",
-                                         "the sound device stopped mixing; the recording goes on unpaced");
-                                 }
-                             });
+        runner.setFrameHooks(nullptr, [recording, &runner, start] {
+            recording->releaseMix();
+            const bool reached = recording->waitForMix(runner.time() - start);
+            recording->holdMix();
+            if (!reached) {
+                ke::logAt(ke::LogLevel::Warning, "main",
+                          "the sound device stopped mixing; the recording may lag");
+            }
+        });
         ke::logAt(ke::LogLevel::Info, "main", "headless: the mix is recorded in step with the game (%s)",
                   std::getenv("SDL_DISKAUDIOFILE") ? std::getenv("SDL_DISKAUDIOFILE") : "sdlaudio.raw");
     }
@@ -129,6 +129,9 @@ int runHeadless(ke::Application& app, const ProgramOptions& o, RunStats* stats,
     }
     if (stats) {
         stats->finish();
+    }
+    if (recording) {
+        recording->releaseMix(); // the device can be closed
     }
     ke::Director::getInstance()->reset();
     ke::TextureCache::getInstance()->removeAllTextures(); // while the GL context still exists
@@ -247,6 +250,9 @@ int main(int argc, char** argv) {
     if (!o.mute) {
         auto backend = std::make_unique<ke::SdlMixerAudioBackend>();
         recording = recordsMix ? backend.get() : nullptr;
+        if (recording) {
+            recording->holdMix(); // nothing is recorded before the game's first frame
+        }
         ke::AudioPlayer::setBackend(std::move(backend));
     }
 

@@ -50,25 +50,34 @@ protected:
         setenv("SDL_DISKAUDIODELAY", "4", 1); // ms a buffer of 23 ms: the mix runs at about 6 x real time
         auto backend = std::make_unique<ke::SdlMixerAudioBackend>();
         mixer = backend.get();
+        mixer->holdMix(); // held but while the game waits for it: nothing mixes ahead of the game
         ke::AudioPlayer::setBackend(std::move(backend));
         ASSERT_TRUE(mixer->isDeviceOpen());
         start = run.time() - mixer->mixedSeconds();
     }
     void TearDown() override {
-        ke::AudioPlayer::setBackend(nullptr);
+        closeDevice();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("SDL_DISKAUDIOFILE");
         unsetenv("SDL_DISKAUDIODELAY");
         kt::LineTest::TearDown();
     }
 
-    // One frame of game time, after the mix has reached it; notes how far the mix ran ahead.
+    // One frame of game time, then the mix up to it; notes how far the mix ran ahead.
     void frame() {
-        mixer->holdMix(); // the mix waits while the frame runs, however long it takes
         step();
         mixer->releaseMix();
-        ASSERT_TRUE(mixer->waitForMix(run.time() - start)) << "the device stopped mixing";
+        const bool reached = mixer->waitForMix(run.time() - start);
+        mixer->holdMix();
+        ASSERT_TRUE(reached) << "the device stopped mixing";
         lead = std::max(lead, mixer->mixedSeconds() - (run.time() - start));
+    }
+    void closeDevice() {
+        if (mixer) {
+            mixer->releaseMix();
+            mixer = nullptr;
+            ke::AudioPlayer::setBackend(nullptr); // closes the device and its file
+        }
     }
     void play(double seconds) {
         const double until = run.time() + seconds;
@@ -86,10 +95,8 @@ protected:
 };
 
 TEST_F(LineMixTest, AnAutomaticSeriesWithAMegaWinNeverReachesFullScaleAndOrdinaryPlayKeepsItsLevel) {
-    mixer->holdMix();
     openLine(10000000); // its music starts
     const double musicStart = run.time() - start;
-    mixer->releaseMix();
     for (int i = 0; i < 4; ++i) {
         tapButton("button_line_plus");
     }
@@ -141,8 +148,7 @@ TEST_F(LineMixTest, AnAutomaticSeriesWithAMegaWinNeverReachesFullScaleAndOrdinar
     const double fileDb =
         rmsDb(reinterpret_cast<const int16_t*>(music->abuf) + trackFrom, musicTo - musicFrom);
     Mix_FreeChunk(music);
-    ke::AudioPlayer::setBackend(nullptr); // closes the device and its file
-    mixer = nullptr;
+    closeDevice();
 
     std::ifstream in(recording, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

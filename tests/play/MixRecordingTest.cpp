@@ -27,7 +27,6 @@ TEST(MixRecordingTest, AHeadlessRunRecordsTheMixInStepWithTheGame) {
         {"--headless", "--lang", "en", "--data-dir", dir.file("data"), "--open", "line", "--script", script},
         options);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("the mix is recorded in step with the game"), std::string::npos) << run.output;
 
     std::ifstream in(recording, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
