@@ -4,7 +4,12 @@
 // libraries keep stay reachable and every leak report points at real code.
 #if defined(__SANITIZE_ADDRESS__)
 
+#include <string>
+
 extern "C" {
+
+// A test program that needs more suppressions of its own (the Java VM suite) defines this list.
+extern const char* const kobalMoreLeakSuppressions __attribute__((weak));
 
 int dlclose(void*) {
     return 0;
@@ -17,7 +22,9 @@ int kobalSanitizerHooksLinked = 1;
 // part of it may still use the bus) and nothing here calls: what SDL's X11 video made it allocate is
 // reported at exit. Not ours to free.
 const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
+    static const std::string all =
+        std::string("leak:libdbus-1.so\n") + (&kobalMoreLeakSuppressions ? kobalMoreLeakSuppressions : "");
+    return all.c_str();
 }
 }
 
