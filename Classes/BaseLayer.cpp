@@ -4,6 +4,8 @@
 #include "LanguageHelper.h"
 #include "MegaWinLayer.h"
 #include "PlayReminder.h"
+#include "SaveNotice.h"
+#include "SoundManager.h"
 #include "ThirdPartyManager.h"
 #include "TitleLayer.h"
 #include "action/Actions.h"
@@ -118,7 +120,16 @@ void BaseLayer::continueUpdateAdTouchTime() {
     }
 }
 
+void BaseLayer::showSaveNotice() {
+    if (!saveNotice && (saveNotice = SaveNotice::create())) {
+        addChild(saveNotice, SaveNotice::Z_ORDER);
+    }
+}
+
 void BaseLayer::updateThirdPartyEventQueue(float /*dt*/) {
+    if (!saveNotice && !Kobal_Sqlite::getInstance()->canSave()) {
+        showSaveNotice(); // it stays, hidden while saving works, and retries while it does not
+    }
     ThirdPartyManager* bridge = ThirdPartyManager::getInstance();
     if (bridge->isCoinQueueHasEvent()) {
         ke::log("coin queue has event");
@@ -192,8 +203,30 @@ bool BaseLayer::creditMoney(BaseLayer* screen, int64_t coins) {
     return whole;
 }
 
+bool BaseLayer::saveWorks(BaseLayer* screen, const char* what) {
+    const bool works = Kobal_Sqlite::getInstance()->canSave() || SaveNotice::retry();
+    if (screen && screen->saveNotice) {
+        screen->saveNotice->refresh();
+    }
+    if (works) {
+        return true;
+    }
+    ke::logAt(ke::LogLevel::Warning, "game", "%s refused: the progress cannot be saved", what);
+    SoundManager::playEffect(EFFECT_TAP_FAIL, false);
+    if (screen) {
+        screen->showSaveNotice();
+        if (screen->saveNotice) {
+            screen->saveNotice->pulse();
+        }
+    }
+    return false;
+}
+
 bool BaseLayer::takeMoney(int64_t stake) {
     Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    if (!saveWorks(this, "a stake")) {
+        return false;
+    }
     if (!record->spendMoney(stake)) {
         if (titleLayer) {
             titleLayer->showNotEnoughMoney();

@@ -10,6 +10,7 @@
 // Every wallet change of the game goes through creditMoney and takeMoney: the record's money changed
 // within 0 ... INT_MAX, the record saved, the title bar's wallet refreshed, and for a credit its add-money
 // animation. Machines call them on themselves, pop-ups on their screen, the coin queue on the running one.
+// No stake is taken while the record cannot be saved (saveWorks): the screen's SaveNotice says why.
 //
 // Derived screens zero their fields in create(), set gameKind in their initialisation and call the base
 // versions of the handlers they override.
@@ -27,6 +28,7 @@ class Touch;
 } // namespace ke
 
 class MegaWinLayer;
+class SaveNotice;
 class TitleLayer;
 
 class BaseLayer : public ke::Layer {
@@ -70,8 +72,16 @@ public:
     // with no add-money animation.
     static bool creditMoney(BaseLayer* screen, int64_t coins);
     // Takes a stake the wallet covers, saves and refreshes the wallet label. A stake it does not cover
-    // changes nothing: the title bar pulses "not enough money" and the answer is false.
+    // changes nothing: the title bar pulses "not enough money" and the answer is false. Nor does any stake
+    // while the record cannot be saved (saveWorks).
     bool takeMoney(int64_t stake);
+    // Whether play and purchases may go on: true when the record can be saved, or can again after one
+    // more try. False (logged, the fail sound played, the screen's notice pulsed) otherwise, and when that
+    // try read the record for the first time (a fresh lobby takes over). `screen` may be nullptr.
+    static bool saveWorks(BaseLayer* screen, const char* what);
+    // Adds the screen's SaveNotice when it has none yet (a screen gets one the first frame the record
+    // cannot be saved).
+    void showSaveNotice();
 
     // A machine's win: creditMoney, and counted as won for the play-time reminder.
     bool payWin(int64_t coins);
@@ -84,6 +94,7 @@ public:
     KIND_GAME gameKind = GAME_HAPPYSLOT;
     MegaWinLayer* megaWinLayer = nullptr; // a child of this screen while shown
     TitleLayer* titleLayer = nullptr;     // a child of this screen
+    SaveNotice* saveNotice = nullptr;     // a child of this screen once saving has failed on it
 
 protected:
     BaseLayer() = default;

@@ -355,6 +355,9 @@ void HappySlotLayer::buttonCallBackSpin(ke::Ref* /*sender*/, int eventType) {
         }
         stake = HappySlotRules::kSpinCost;
     } else {
+        if (!saveWorks(this, "the free spin")) {
+            return; // its prize could not be kept
+        }
         record->isDailyBonusUsed = true;
         record->saveUserData();
         updateCostSign();

@@ -1,5 +1,6 @@
 #include "IAPNode.h"
 
+#include "BaseLayer.h"
 #include "IAPLayer.h"
 #include "LanguageHelper.h"
 #include "SoundManager.h"
@@ -138,6 +139,14 @@ bool IAPNode::init(data_iap_panel row) {
 
 void IAPNode::buttonCallBackBuy(ke::Ref* /*sender*/, int type) {
     if (type != kTouchEnded) {
+        return;
+    }
+    // Nothing is bought that could not be kept.
+    ke::Node* screen = getParent();
+    while (screen && !dynamic_cast<BaseLayer*>(screen)) {
+        screen = screen->getParent();
+    }
+    if (!BaseLayer::saveWorks(static_cast<BaseLayer*>(screen), "a purchase")) {
         return;
     }
     if (!SpendingLimit::mayBuy(kind)) { // over the player's own limit: the host is not asked

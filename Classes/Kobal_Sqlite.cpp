@@ -1,8 +1,10 @@
 #include "Kobal_Sqlite.h"
 
+#include "ExpProgressBar.h"
 #include "base/Log.h"
 #include "io/FileUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <sqlite3.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,6 +31,9 @@ const char* const kCreateTable =
 const char* const kInsertDefault =
     "insert into kobal_slotmachine_table values (0,'kobal_default_name',50000,0,15,1,-1,0,0,5,0,1,0,0,0)";
 const char* const kSelect = "select * from kobal_slotmachine_table";
+// A retry waits this long for another process's lock: it runs on the main thread every few seconds.
+const int kRetryBusyTimeoutMs = 50;
+
 const char* const kUpdate = "update kobal_slotmachine_table set name=?1, money=?2, bonusLevel=?3, "
                             "bonusRemainTime=?4, isSoundOpen=?5, day=?6, isDailyBonusUsed=?7, isRateUsed=?8, "
                             "remainAdTouchTime=?9, canTouchAdRemainTime=?10, expLevel=?11, currentExp=?12, "
@@ -152,6 +158,27 @@ FileState inspectFile(const std::string& path) {
     return FileState::Database;
 }
 
+// The first column of the first row of one statement, or "" when it gives none.
+std::string firstText(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    std::string text;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* value = sqlite3_column_text(statement, 0);
+        text = value ? reinterpret_cast<const char*>(value) : "";
+    }
+    sqlite3_finalize(statement);
+    return text;
+}
+
+int64_t fileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+// Saves between two emptyings of the write-ahead log into the database.
+int g_savesPerCheckpoint = Kobal_Sqlite::kSavesPerCheckpoint;
+
 // A credit or a stake below 0 would turn one into the other: refused, and said.
 bool refusedAsNegative(const char* what, int64_t amount, int money) {
     if (amount >= 0) {
@@ -185,6 +212,10 @@ void Kobal_Sqlite::setBusyTimeoutForTests(int milliseconds) {
     g_busyTimeoutMs = milliseconds;
 }
 
+void Kobal_Sqlite::setSavesPerCheckpointForTests(int saves) {
+    g_savesPerCheckpoint = saves;
+}
+
 Kobal_Sqlite::Kobal_Sqlite() {
     reset();
 }
@@ -194,7 +225,12 @@ void Kobal_Sqlite::reset() {
     setDefaults();
     rowsRead_ = 0;
     coercionsLogged_ = 0;
+    started_ = false;
     recordRead_ = false;
+    lastSaveFailed_ = false;
+    lateRead_ = false;
+    problem_ = SaveProblem::Failed;
+    pendingPurchases_ = 0;
     ke::FileUtils* files = ke::FileUtils::getInstance();
     const std::string folder = files->getWritablePath() + kFolder;
     if (!files->isDirectoryExist(folder)) {
@@ -257,17 +293,21 @@ bool Kobal_Sqlite::spendMoney(int64_t stake) {
 }
 
 bool Kobal_Sqlite::openDatabase(bool allowCreate) {
-    closeDatabase();
+    if (db) {
+        return true;
+    }
     FileState state = inspectFile(dbPath);
     if (state == FileState::NotDatabase) {
         ke::logAt(ke::LogLevel::Error, "game", "open database failed");
         ke::logAt(ke::LogLevel::Error, "game", "%s is not an SQLite database; it is left untouched",
                   dbPath.c_str());
+        problem_ = SaveProblem::Damaged;
         return false;
     }
     if (state == FileState::Missing && !allowCreate) {
         ke::logAt(ke::LogLevel::Error, "game", "open database failed");
         ke::logAt(ke::LogLevel::Error, "game", "%s does not exist", dbPath.c_str());
+        problem_ = SaveProblem::Missing;
         return false;
     }
     int flags = SQLITE_OPEN_READWRITE | (state == FileState::Missing ? SQLITE_OPEN_CREATE : 0);
@@ -277,21 +317,121 @@ bool Kobal_Sqlite::openDatabase(bool allowCreate) {
         ke::logAt(ke::LogLevel::Error, "game", "open database failed");
         ke::logAt(ke::LogLevel::Error, "game", "%s: %s", dbPath.c_str(),
                   handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
+        noteFailure(handle ? sqlite3_extended_errcode(handle) : rc);
         sqlite3_close(handle);
         return false;
     }
     // Another process holding the database (a second copy of the game, a backup tool) is waited for
     // rather than taken for a failure.
     sqlite3_busy_timeout(handle, g_busyTimeoutMs);
+    sqlite3_extended_result_codes(handle, 1);
+    // A commit is on disk when it returns: with the write-ahead log that is one sync of the log.
+    sqlite3_exec(handle, "pragma synchronous=full", nullptr, nullptr, nullptr);
     db = handle;
+    // A database that already keeps the log (every start after the first): the saves look after it.
+    const std::string mode = firstText(db, "pragma journal_mode");
+    if (mode == "wal") {
+        startWriteAheadLog();
+    }
     return true;
 }
 
+// The write-ahead log makes a save one append and one sync (a rollback journal costs four). The browser's
+// file system has no shared memory for the log's index, and a sync costs nothing there: it keeps the
+// journal. A database that cannot switch (read-only, busy) keeps its journal too; saves work either way.
+bool Kobal_Sqlite::useWriteAheadLog() {
+#if defined(__EMSCRIPTEN__)
+    return false;
+#else
+    if (wal_) {
+        return true;
+    }
+    if (firstText(db, "pragma journal_mode=wal") != "wal") {
+        ke::logAt(ke::LogLevel::Warning, "game", "%s keeps its rollback journal: %s", dbPath.c_str(),
+                  sqlite3_errmsg(db));
+        return false;
+    }
+    startWriteAheadLog();
+    return true;
+#endif
+}
+
+void Kobal_Sqlite::startWriteAheadLog() {
+    wal_ = true;
+    walGoodSize_ = fileSize(dbPath + "-wal");
+    savesSinceCheckpoint_ = 0;
+    // The store empties the log itself (afterSave), so that it only ever grows at its end.
+    sqlite3_wal_autocheckpoint(db, 0);
+}
+
+void Kobal_Sqlite::noteFailure(int code) {
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        problem_ = SaveProblem::Busy;
+        break;
+    case SQLITE_FULL:
+        problem_ = SaveProblem::Full;
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        problem_ = SaveProblem::ReadOnly;
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+        problem_ = SaveProblem::Damaged;
+        break;
+    default:
+        problem_ = SaveProblem::Failed;
+        break;
+    }
+}
+
+const char* Kobal_Sqlite::problemText(SaveProblem problem) {
+    switch (problem) {
+    case SaveProblem::None:
+        return "none";
+    case SaveProblem::Busy:
+        return "the save is in use by another program";
+    case SaveProblem::Full:
+        return "the disk is full";
+    case SaveProblem::ReadOnly:
+        return "the save folder cannot be written";
+    case SaveProblem::Damaged:
+        return "the save file is damaged";
+    case SaveProblem::Missing:
+        return "the save file has gone";
+    case SaveProblem::Failed:
+        break;
+    }
+    return "the save could not be written";
+}
+
+int Kobal_Sqlite::maxLevel() {
+    static const int highest = [] {
+        int level = 1;
+        // The need grows with the level; the reward (50 L + 50) is far from the limit there.
+        while (ExpProgressBar::getLevelUpTotalExp(level + 1) < INT_MAX) {
+            ++level;
+        }
+        return level;
+    }();
+    return highest;
+}
+
 void Kobal_Sqlite::closeDatabase() {
+    if (update_) {
+        sqlite3_finalize(update_);
+        update_ = nullptr;
+    }
     if (db) {
         sqlite3_close(db);
         db = nullptr;
     }
+    wal_ = false;
 }
 
 bool Kobal_Sqlite::execSql(const char* sql) {
@@ -311,6 +451,8 @@ bool Kobal_Sqlite::execSql(const char* sql) {
 }
 
 bool Kobal_Sqlite::init() {
+    started_ = true;
+    lateRead_ = false;
     if (!openDatabase(true)) {
         ke::logAt(ke::LogLevel::Error, "game",
                   "the record was not read: playing on the default values, saving nothing");
@@ -318,17 +460,78 @@ bool Kobal_Sqlite::init() {
     }
     ke::log("open database success");
     prepareTable();
-    closeDatabase();
+    useWriteAheadLog();
 
     bool read = searchUserData(this);
     if (read && rowsRead_ == 0) {
         ke::logAt(ke::LogLevel::Error, "game", "%s holds no player row", dbPath.c_str());
+        problem_ = SaveProblem::Damaged;
     }
     if (!recordRead_) {
         ke::logAt(ke::LogLevel::Error, "game",
                   "the record was not read: playing on the default values, saving nothing");
+        closeDatabase(); // the next try starts afresh
     }
     return recordRead_;
+}
+
+bool Kobal_Sqlite::retrySave() {
+    if (canSave()) {
+        return true;
+    }
+    // Runs on the main thread every few seconds while saving fails: another process's lock is not
+    // waited for long.
+    const int timeout = g_busyTimeoutMs;
+    g_busyTimeoutMs = std::min(timeout, kRetryBusyTimeoutMs);
+    if (db) {
+        sqlite3_busy_timeout(db, g_busyTimeoutMs);
+    }
+    bool saved = false;
+    if (!recordRead_) {
+        // What the game showed meanwhile were the default values; the player's own record replaces them,
+        // with the coins bought since added to its wallet.
+        const int64_t bought = pendingPurchases_;
+        if (init()) {
+            lateRead_ = true;
+            ke::logAt(ke::LogLevel::Warning, "game", "the record could be read at last: playing on it");
+            if (bought > 0) {
+                ke::logAt(ke::LogLevel::Warning, "game", "adding the %lld coins bought meanwhile to it",
+                          static_cast<long long>(bought));
+                addMoney(bought);
+                saved = saveUserData();
+            } else {
+                saved = true;
+            }
+        }
+    } else {
+        saved = saveUserData();
+    }
+    g_busyTimeoutMs = timeout;
+    if (db) {
+        sqlite3_busy_timeout(db, timeout);
+    }
+    return saved && canSave();
+}
+
+bool Kobal_Sqlite::takeLateRead() {
+    const bool late = lateRead_;
+    lateRead_ = false;
+    return late;
+}
+
+void Kobal_Sqlite::notePurchase(int64_t coins) {
+    if (coins > 0) {
+        pendingPurchases_ = std::min<int64_t>(pendingPurchases_ + coins, INT_MAX);
+    }
+}
+
+bool Kobal_Sqlite::finishSaving() {
+    if (!started_) {
+        return true;
+    }
+    const bool stored = canSave() || retrySave();
+    closeDatabase();
+    return stored && pendingPurchases_ == 0;
 }
 
 // The table as a start needs it, in one transaction: on the first start the table and its default row
@@ -437,6 +640,7 @@ bool Kobal_Sqlite::searchUserData(void* target) {
     }
     char* error = nullptr;
     int rc = sqlite3_exec(db, kSelect, &Kobal_Sqlite::sqliteCallBack, target, &error);
+    // (the connection stays open for the saves)
     bool ok = rc == SQLITE_OK;
     if (ok) {
         ke::log("search  success");
@@ -448,8 +652,55 @@ bool Kobal_Sqlite::searchUserData(void* target) {
                   error ? error : sqlite3_errmsg(db));
     }
     sqlite3_free(error);
-    closeDatabase();
+    if (ok && record && record->recordRead_) {
+        if (record->rowsRead_ > 1) {
+            ke::logAt(ke::LogLevel::Warning, "game",
+                      "kobal_slotmachine_table holds %d rows with ID 0; the last one read is the record",
+                      record->rowsRead_);
+        }
+        record->bringIntoRange();
+    }
+    if (!ok) {
+        noteFailure(sqlite3_extended_errcode(db));
+    }
     return ok;
+}
+
+// The values the game plays with: a level the formula can pay, experience below that level's need, a
+// wallet of at least 0 coins and a name of at most kMaxNameBytes. A damaged or edited row is brought back
+// here, and said.
+void Kobal_Sqlite::bringIntoRange() {
+    const int top = maxLevel();
+    const int level = std::clamp(expLevel, 1, top);
+    if (level != expLevel) {
+        ke::logAt(ke::LogLevel::Warning, "game", "column expLevel: level %d is outside 1 to %d, read as %d",
+                  expLevel, top, level);
+        expLevel = level;
+    }
+    const int need = ExpProgressBar::getLevelUpTotalExp(expLevel);
+    const int exp = std::clamp(currentExp, 0, need - 1);
+    if (exp != currentExp) {
+        ke::logAt(ke::LogLevel::Warning, "game",
+                  "column currentExp: %d points are outside 0 to %d for level %d, read as %d", currentExp,
+                  need - 1, expLevel, exp);
+        currentExp = exp;
+    }
+    if (money < 0) {
+        ke::logAt(ke::LogLevel::Warning, "game", "column money: %d coins are below 0, read as 0", money);
+        money = 0;
+    }
+    const size_t length = name ? std::strlen(name) : 0;
+    if (length > static_cast<size_t>(kMaxNameBytes)) {
+        size_t cut = kMaxNameBytes;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+            --cut; // not inside a UTF-8 character
+        }
+        std::string kept(name, cut);
+        ke::logAt(ke::LogLevel::Warning, "game",
+                  "column name: a name of %zu bytes is longer than %d, cut to \"%s\"", length, kMaxNameBytes,
+                  shownValue(kept.c_str()).c_str());
+        setName(kept.c_str());
+    }
 }
 
 int Kobal_Sqlite::sqliteCallBack(void* target, int columnCount, char** values, char** columnNames) {
@@ -516,6 +767,7 @@ int Kobal_Sqlite::sqliteCallBack(void* target, int columnCount, char** values, c
 
 bool Kobal_Sqlite::saveUserData() {
     if (!openDatabase(false)) {
+        lastSaveFailed_ = true;
         return false;
     }
     if (!recordRead_) {
@@ -523,13 +775,26 @@ bool Kobal_Sqlite::saveUserData() {
         // progress.
         ke::logAt(ke::LogLevel::Error, "game", "update failed ,reason is %s",
                   "the stored record has not been read, so it is not overwritten");
-        closeDatabase();
+        lastSaveFailed_ = true;
         return false;
     }
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, kUpdate, -1, &statement, nullptr);
+    // A file removed or replaced under the open connection would take the save and lose it.
+    int moved = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
+        ke::logAt(ke::LogLevel::Error, "game", "open database failed");
+        ke::logAt(ke::LogLevel::Error, "game", "%s was removed or replaced while the game ran",
+                  dbPath.c_str());
+        closeDatabase();
+        problem_ = SaveProblem::Missing;
+        lastSaveFailed_ = true;
+        return false;
+    }
+    int rc = SQLITE_OK;
+    if (!update_) {
+        rc = sqlite3_prepare_v3(db, kUpdate, -1, SQLITE_PREPARE_PERSISTENT, &update_, nullptr);
+    }
     if (rc == SQLITE_OK) {
-        sqlite3_bind_text(statement, 1, name ? name : kDefaultName, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(update_, 1, name ? name : kDefaultName, -1, SQLITE_STATIC);
         const int ints[] = {money,
                             bonusLevel,
                             bonusRemainTime,
@@ -544,20 +809,61 @@ bool Kobal_Sqlite::saveUserData() {
                             currentDailyBonusIndex,
                             isDailyBonusGet ? 1 : 0};
         for (int i = 0; i < static_cast<int>(sizeof ints / sizeof ints[0]); ++i) {
-            sqlite3_bind_int(statement, i + 2, ints[i]);
+            sqlite3_bind_int(update_, i + 2, ints[i]);
         }
-        rc = sqlite3_step(statement);
+        rc = sqlite3_step(update_);
+        sqlite3_reset(update_);
+        sqlite3_clear_bindings(update_); // the name buffer may go
     }
+    const int rows = rc == SQLITE_DONE ? sqlite3_changes(db) : 0;
     bool ok = false;
-    if (rc == SQLITE_DONE && sqlite3_changes(db) == 1) {
+    if (rows == 1) {
         ke::log("update  success");
+        ok = true;
+    } else if (rows > 1) {
+        // A table someone made without its primary key can hold the row twice: both now hold the record.
+        ke::logAt(
+            ke::LogLevel::Warning, "game",
+            "update  success, but it wrote %d rows with ID 0: kobal_slotmachine_table has no primary key",
+            rows);
         ok = true;
     } else if (rc == SQLITE_DONE) {
         ke::logAt(ke::LogLevel::Warning, "game", "update failed ,reason is %s", "there is no row with ID 0");
+        problem_ = SaveProblem::Damaged;
     } else {
         ke::logAt(ke::LogLevel::Warning, "game", "update failed ,reason is %s", sqlite3_errmsg(db));
+        noteFailure(sqlite3_extended_errcode(db));
     }
-    sqlite3_finalize(statement);
-    closeDatabase();
+    afterSave(ok);
     return ok;
+}
+
+void Kobal_Sqlite::afterSave(bool ok) {
+    lastSaveFailed_ = !ok;
+    if (ok) {
+        pendingPurchases_ = 0;
+    }
+    if (!wal_) {
+        if (!ok) {
+            closeDatabase(); // the next save starts on a fresh connection
+        }
+        return;
+    }
+    const std::string log = dbPath + "-wal";
+    if (!ok) {
+        // A commit whose sync failed may still have left whole frames in the log, which the next start
+        // would take for a save. The log only grows at its end: cut it back to the last good save.
+        if (fileSize(log) > walGoodSize_ && ::truncate(log.c_str(), static_cast<off_t>(walGoodSize_)) != 0) {
+            ke::logAt(ke::LogLevel::Warning, "game", "cannot cut %s back: %s", log.c_str(),
+                      std::strerror(errno));
+        }
+        closeDatabase(); // the next save starts on a fresh connection
+        return;
+    }
+    if (++savesSinceCheckpoint_ >= g_savesPerCheckpoint) {
+        // Into the database, and the log emptied: it starts again at its beginning.
+        savesSinceCheckpoint_ = 0;
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
+    walGoodSize_ = fileSize(log);
 }

@@ -174,6 +174,8 @@ void ThirdPartyManager::releaseCoinQueue() {
             break;
         }
         case EVENT_IAP_SUCCESS:
+            // Bought: kept until it is stored, however long the save fails (Kobal_Sqlite::notePurchase).
+            record->notePurchase(event->coins);
             BaseLayer::creditMoney(dynamic_cast<BaseLayer*>(findRunningScreen()), event->coins);
             SoundManager::playEffect(EFFECT_COINS_PURCHASE, false);
             break;

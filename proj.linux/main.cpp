@@ -5,6 +5,7 @@
 #include "DesktopOverlay.h"
 #include "JvmLauncher.h"
 #include "KobalNatives.h"
+#include "Kobal_Sqlite.h"
 #include "OpenScreen.h"
 #include "ProgramOptions.h"
 #include "RunStats.h"
@@ -280,6 +281,20 @@ int main(int argc, char** argv) {
     if (stats) {
         std::fputs(stats->report().c_str(), stdout);
         std::fflush(stdout);
+    }
+    // Whatever the game holds is stored before it ends; if it cannot be, the player is told.
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    if (!record->finishSaving()) {
+        const int64_t bought = record->unsavedPurchases();
+        std::fprintf(stderr, "kobal-slots: your progress could not be saved (%s); ",
+                     Kobal_Sqlite::problemText(record->saveProblem()));
+        if (bought > 0) {
+            std::fprintf(stderr, "%lld coins bought in this run are not stored\n",
+                         static_cast<long long>(bought));
+        } else {
+            std::fprintf(stderr, "the save holds the progress as it was last stored\n");
+        }
+        return 1;
     }
     if (int signal = ke::QuitSignal::received()) {
         ke::logAt(ke::LogLevel::Info, "main", "stopped by signal %d (%s)", signal, strsignal(signal));

@@ -73,7 +73,8 @@ int waitChild(pid_t pid) {
 }
 
 // Another process holding the database exclusively (a second copy of the game, a backup tool): a child
-// that takes BEGIN EXCLUSIVE, says so through a pipe, keeps the lock for `holdMs` of real time and
+// that takes BEGIN EXCLUSIVE in exclusive locking mode (so that readers of the write-ahead log are kept
+// out too), says so through a pipe, keeps the lock for `holdMs` of real time and
 // commits. SQLite's busy handler waits in real time, so the lock's release is real time too.
 class LockHolder {
 public:
@@ -88,7 +89,8 @@ public:
             sqlite3* db = nullptr;
             int code = 1;
             if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                sqlite3_exec(db, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                sqlite3_exec(db, "pragma locking_mode=exclusive; begin exclusive", nullptr, nullptr,
+                             nullptr) == SQLITE_OK) {
                 char byte = 1;
                 code = ::write(ready[1], &byte, 1) == 1 ? 0 : 1;
                 sleepMs(holdMs);
@@ -177,6 +179,7 @@ protected:
         store->expLevel = 12;
         store->currentExp = 345;
         ASSERT_TRUE(store->saveUserData());
+        store->closeDatabase(); // as the program does at its end
     }
 
     std::string storedPlayer() {
@@ -219,7 +222,7 @@ TEST_F(KobalSqliteTest, FirstStartCreatesFolderFileTableAndDefaultRow) {
     EXPECT_EQ(log.countExact("search  success"), 1);
     EXPECT_EQ(log.count("sql failed"), 0) << log.dump();
     expectDefaults(store);
-    EXPECT_EQ(store->db, nullptr);
+    EXPECT_NE(store->db, nullptr) << "the connection stays open for the saves";
 
     EXPECT_EQ(query("select count(*) from kobal_slotmachine_table"), "1");
     EXPECT_EQ(query("select ID from kobal_slotmachine_table"), "0");
@@ -279,6 +282,7 @@ TEST_F(KobalSqliteTest, SecondStartReadsTheLastSavedValuesAndKeepsOneRow) {
     EXPECT_EQ(query("select isSoundOpen || ',' || isRateUsed from kobal_slotmachine_table"), "0,1");
 }
 
+// Any name is stored as it stands; one longer than the store keeps is read back cut (and said).
 TEST_F(KobalSqliteTest, AnyNameIsStoredAndReadBackExactly) {
     const std::vector<std::string> names = {
         "O'Brien",
@@ -300,8 +304,10 @@ TEST_F(KobalSqliteTest, AnyNameIsStoredAndReadBackExactly) {
         store = restart();
         ASSERT_TRUE(store->init()) << name;
         ASSERT_NE(store->name, nullptr);
-        EXPECT_EQ(std::string(store->name), name);
+        EXPECT_EQ(std::string(store->name), name.substr(0, Kobal_Sqlite::kMaxNameBytes));
         EXPECT_EQ(query("select count(*) from kobal_slotmachine_table"), "1") << name;
+        EXPECT_EQ(query("select name from kobal_slotmachine_table"), name.empty() ? "" : name)
+            << "stored as it stood";
     }
 }
 
@@ -497,7 +503,6 @@ TEST_F(KobalSqliteTest, StartThatCouldNotReadNeverOverwritesTheStoredRecord) {
         << log.dump();
     EXPECT_EQ(log.count("update  success"), 0);
     EXPECT_EQ(storedPlayer(), "Lucky Lin,777777,12,345");
-    EXPECT_EQ(store->db, nullptr);
 
     // The next start reads the player's progress again.
     store = restart();
@@ -707,24 +712,33 @@ TEST_F(KobalSqliteTest, CoercedValuesAreLoggedOncePerFieldAndRead) {
     EXPECT_EQ(store->money, 77);
 }
 
-TEST_F(KobalSqliteTest, ManySavesLeaveNoConnectionOpen) {
+// One connection from the start to the end: saves open nothing more, and closing it lets go of everything.
+TEST_F(KobalSqliteTest, ManySavesKeepOneConnectionThatClosingLetsGo) {
     Kobal_Sqlite* store = restart();
     const int before = openFdCount();
     ASSERT_GT(before, 0);
     ASSERT_TRUE(store->init());
-    EXPECT_EQ(openFdCount(), before);
-    for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(store->saveUserData());
+    const int open = openFdCount();
+    sqlite3* connection = store->db;
+    ASSERT_NE(connection, nullptr);
+    for (int i = 0; i < 250; ++i) { // past two emptyings of the log
         store->money = i;
         ASSERT_TRUE(store->saveUserData());
-        ASSERT_EQ(store->db, nullptr);
+        ASSERT_EQ(store->db, connection);
     }
+    EXPECT_EQ(openFdCount(), open);
+    EXPECT_EQ(query("select money from kobal_slotmachine_table"), "249") << "another reader sees each save";
+    store->closeDatabase();
+    EXPECT_EQ(store->db, nullptr);
     EXPECT_EQ(openFdCount(), before);
+    EXPECT_FALSE(fs::exists(dbFile() + "-wal")) << "the log is folded into the database at the end";
     // Another connection can take the database exclusively.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(dbFile().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(other, "begin exclusive; commit;", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
-    EXPECT_EQ(query("select money from kobal_slotmachine_table"), "199");
+    EXPECT_EQ(query("select money from kobal_slotmachine_table"), "249");
 }
 
 TEST_F(KobalSqliteTest, MissingRowIsReportedOnSaveAndRestoredOnStart) {

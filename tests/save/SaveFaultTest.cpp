@@ -52,6 +52,14 @@ struct Record {
     }
 };
 
+// The record as a start reads it back: a name longer than the store keeps is cut.
+Record asRead(Record record) {
+    if (record.name.size() > static_cast<size_t>(Kobal_Sqlite::kMaxNameBytes)) {
+        record.name.resize(Kobal_Sqlite::kMaxNameBytes);
+    }
+    return record;
+}
+
 Record recordOf(const Kobal_Sqlite* r) {
     return {r->name ? r->name : "",    r->money,          r->bonusLevel,
             r->bonusRemainTime,        r->isSoundOpen,    r->day,
@@ -81,7 +89,7 @@ const Record kDefaults = {"kobal_default_name", 50000, 0, 15, true, -1, false, f
 const Record kReturningPlayer = {"Lucky Lin", 777777, 2, 120, false, 9, true, true, 3, 10, 12, 345, 4, true};
 
 // What save `i` (1 to kSaves) writes: every field changes, and save 7 carries a name long enough to
-// spill over its page, which save 8 gives back.
+// spill over its page, which save 8 gives back (a start reads it cut, asRead).
 Record plannedSave(int i) {
     std::string name = "player " + std::to_string(i) + "'s";
     if (i == 7) {
@@ -127,8 +135,15 @@ std::string queryFile(const std::string& path, const std::string& sql, int flags
 
 class SaveFaultTest : public ::testing::TestWithParam<std::tuple<Start, FaultKind>> {
 protected:
-    static void SetUpTestSuite() { FaultVfs::install(); }
-    static void TearDownTestSuite() { FaultVfs::uninstall(); }
+    // Twenty saves empty the write-ahead log into the database twice.
+    static void SetUpTestSuite() {
+        FaultVfs::install();
+        Kobal_Sqlite::setSavesPerCheckpointForTests(7);
+    }
+    static void TearDownTestSuite() {
+        Kobal_Sqlite::setSavesPerCheckpointForTests(Kobal_Sqlite::kSavesPerCheckpoint);
+        FaultVfs::uninstall();
+    }
 
     void SetUp() override {
         previousWritable_ = ke::FileUtils::getInstance()->getWritablePath();
@@ -168,6 +183,7 @@ protected:
     struct Outcome {
         bool initOk = false;
         int lastSaved = 0; // the last save that returned true, 0 for none
+        int syncs = 0;     // syncs the saves made
         std::string problems;
     };
 
@@ -190,9 +206,7 @@ protected:
         if (!outcome.initOk && !log.contains("the record was not read")) {
             problems << "a start that failed did not say so; ";
         }
-        if (store->db) {
-            problems << "init left a connection open; ";
-        }
+        const int syncsBefore = FaultVfs::counts().sync;
         for (int i = 1; i <= kSaves; ++i) {
             apply(plannedSave(i), store);
             log.clear();
@@ -207,10 +221,8 @@ protected:
                 !log.contains("open database failed")) {
                 problems << "save " << i << " failed without saying why: " << log.dump() << "; ";
             }
-            if (store->db) {
-                problems << "save " << i << " left a connection open; ";
-            }
         }
+        outcome.syncs = FaultVfs::counts().sync - syncsBefore;
         outcome.problems = problems.str();
         return outcome;
     }
@@ -225,9 +237,11 @@ protected:
         std::error_code ignored;
         if (fs::exists(dbFile())) {
             fs::copy_file(dbFile(), copy, fs::copy_options::overwrite_existing, ignored);
-            if (fs::exists(dbFile() + "-journal")) {
-                fs::copy_file(dbFile() + "-journal", copy + "-journal", fs::copy_options::overwrite_existing,
-                              ignored);
+            for (const char* companion : {"-journal", "-wal"}) {
+                if (fs::exists(dbFile() + companion)) {
+                    fs::copy_file(dbFile() + companion, copy + companion,
+                                  fs::copy_options::overwrite_existing, ignored);
+                }
             }
             std::string integrity = queryFile(copy, "pragma integrity_check");
             if (integrity != "ok") {
@@ -246,9 +260,9 @@ protected:
         // The record the clean start may find, and the one after it when a save that failed may have
         // been written all the same.
         const Record before = start == Start::Returning ? kReturningPlayer : kDefaults;
-        const Record last = outcome.lastSaved > 0 ? plannedSave(outcome.lastSaved) : before;
+        const Record last = asRead(outcome.lastSaved > 0 ? plannedSave(outcome.lastSaved) : before);
         const bool nextAllowed = outcome.initOk && outcome.lastSaved < kSaves;
-        const Record next = nextAllowed ? plannedSave(outcome.lastSaved + 1) : last;
+        const Record next = nextAllowed ? asRead(plannedSave(outcome.lastSaved + 1)) : last;
         Kobal_Sqlite::resetForTests();
         Kobal_Sqlite* store = Kobal_Sqlite::getInstance();
         if (!store->init()) {
@@ -287,6 +301,9 @@ TEST_P(SaveFaultTest, EveryCallFailingInTurnKeepsTheLastGoodRecord) {
     ASSERT_TRUE(clean.initOk);
     ASSERT_EQ(clean.lastSaved, kSaves);
     ASSERT_EQ(clean.problems, "");
+    // One sync a save; when the log starts (the first save, and the one after each emptying) one more for
+    // its header, and two for each emptying.
+    EXPECT_LE(clean.syncs, kSaves + 1 + 3 * (kSaves / 7));
     const int calls = FaultVfs::counts().of(kind);
     ASSERT_EQ(check(start, clean), "");
     ASSERT_GT(calls, 0);

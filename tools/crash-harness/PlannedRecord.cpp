@@ -61,9 +61,9 @@ Record plannedRecord(int step) {
         return {"kobal_default_name", 50000, 0, 15, true, -1, false, false, 5, 0, 1, 0, 0, false};
     }
     Record r;
-    r.name = "player " + std::to_string(step) + "'s " +
-             std::string(step % 50 == 0 ? 6000 : static_cast<size_t>((step * 37) % 300),
-                         static_cast<char>('a' + step % 26));
+    // Names of every length the store keeps, up to its limit.
+    r.name = "player " + std::to_string(step) + "'s ";
+    r.name += std::string(static_cast<size_t>((step * 37) % 50), static_cast<char>('a' + step % 26));
     r.money = kMoneyBase + step;
     r.bonusLevel = step % 5;
     r.bonusRemainTime = step % 1000;
@@ -74,7 +74,7 @@ Record plannedRecord(int step) {
     r.remainAdTouchTime = step % 6;
     r.canTouchAdRemainTime = (step * 7) % 300;
     r.expLevel = 1 + step % 200;
-    r.currentExp = (step * 13) % 100000;
+    r.currentExp = (step * 13) % 8000; // within every level's need
     r.currentDailyBonusIndex = step % 7;
     r.isDailyBonusGet = step % 4 == 0;
     return r;

@@ -32,7 +32,7 @@ struct Record {
 };
 
 // Step 0 is the default row; step s >= 1 has money kMoneyBase + s, and every other field follows s
-// (names of changing length, every 50th long enough to spill over its page).
+// (names of changing length, up to the longest the store keeps).
 constexpr int kMoneyBase = 1000000;
 Record plannedRecord(int step);
 // The step a record says it is (from its money), whether or not its other fields agree.
