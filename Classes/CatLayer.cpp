@@ -347,13 +347,14 @@ void CatLayer::showGift() {
     prize.winRate = winRate;
     prize.winMoney = winMoney;
     const CatCelebration celebration = CatRules::celebrationFor(prize);
-    ke::log("CatLayer: paid %d, card settled", winMoney);
     if (celebration == CatCelebration::None) {
+        ke::log("CatLayer: paid %d, card settled", winMoney);
         runAction(ke::Sequence::create(ke::DelayTime::create(SHOW_LOSS_TIME),
                                        ke::CallFunc::create([this] { showGiftOver(); })));
         return;
     }
     payWin(winMoney);
+    ke::log("CatLayer: paid %d, card settled", winMoney); // said once it is saved
     if (celebration == CatCelebration::BigWin) {
         showWinCongratulations(winMoney, false);
     } else if (celebration == CatCelebration::MegaWin) {

@@ -149,6 +149,30 @@ TEST_F(CatLayerTest, AWinningCardTakesItsStakeAtTheStartAndPaysOnItsThirdLuckyCa
     EXPECT_EQ(storedMoney(), 50100);
 }
 
+// The log's "paid" line is what a player's record can be checked against: by the time it is written the
+// win is in the file.
+TEST_F(CatLayerTest, AWinIsLoggedAsPaidOnlyOnceItIsSaved) {
+    struct StoredAtLog : ke::LogSink {
+        std::function<int()> storedMoney;
+        std::vector<int> stored;
+        void write(const ke::LogLine& line) override {
+            if (line.message.rfind("CatLayer: paid", 0) == 0) {
+                stored.push_back(storedMoney());
+            }
+        }
+    } sink;
+    sink.storedMoney = [this] { return storedMoney(); };
+    openCard();
+    ke::Log::addSink(&sink);
+    deal(winningCard(4, 20, 0, 1)); // pays 200 on a bet of 100
+    pressStart();
+    tapCell(0, 1);
+    tapCell(2, 1);
+    tapCell(1, 1);
+    ke::Log::removeSink(&sink);
+    EXPECT_EQ(sink.stored, std::vector<int>{50100});
+}
+
 TEST_F(CatLayerTest, ACardSettlesOnItsThirdLuckyCatAfterThreeToNineTaps) {
     // Lucky cats at (0,0), (0,1) and (2,2): no line.
     const std::pair<int, int> lucky[] = {{0, 0}, {0, 1}, {2, 2}};
