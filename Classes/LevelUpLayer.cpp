@@ -119,11 +119,21 @@ bool LevelUpLayer::onTouchBegan(ke::Touch* /*touch*/, ke::Event* /*event*/) {
     return true;
 }
 
+void LevelUpLayer::onExit() {
+    PopLayer::onExit();
+    if (!isPaid) {
+        isPaid = true;
+        ke::log("LevelUpLayer: closed before its reward was paid, its %d coins are paid", rewardMoney);
+        BaseLayer::creditMoney(nullptr, rewardMoney); // the screen is going: no title bar to animate
+    }
+}
+
 void LevelUpLayer::labelShow() {
     labelReward->setVisible(true);
 }
 
 void LevelUpLayer::showOver() {
+    isPaid = true;
     BaseLayer::creditMoney(dynamic_cast<BaseLayer*>(getParent()), rewardMoney);
     runAction(ke::Sequence::create(ke::DelayTime::create(1.f),
                                    ke::CallFunc::create([this] { leaveLevelUpLayer(); })));

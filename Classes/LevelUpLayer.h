@@ -3,7 +3,9 @@
 // the title bar, and a second later the pop-up closes. If the player's level is now exactly a machine's
 // unlock level, the unlock pop-up takes its place.
 //
-// The reward exists only here until it is paid: the level itself was saved before the pop-up opened.
+// The reward exists only here until it is paid: the level itself was saved before the pop-up opened. A
+// pop-up that goes before its reward was paid (the screen left, the game ended by the back key, a closed
+// window or a signal) pays it as it goes.
 #pragma once
 
 #include "PopLayer.h"
@@ -19,6 +21,7 @@ public:
     using PopLayer::init;
     virtual bool init(int reward);
     bool onTouchBegan(ke::Touch* touch, ke::Event* event) override;
+    void onExit() override;
     const char* getTypeName() const override { return "LevelUpLayer"; }
 
     void labelShow();
@@ -29,6 +32,7 @@ public:
 
     int32_t rewardMoney = 0;
     bool isCollected = false;
+    bool isPaid = false;
     ke::Label* labelReward = nullptr;
     ke::Node* boxUp = nullptr;
     ke::Node* boxLight = nullptr;

@@ -43,6 +43,25 @@ protected:
         }
         return nullptr;
     }
+    // A pop-up of 250 coins, its box shut or just opened, and then the game's end.
+    void endBeforeThePayment(bool opened) {
+        Kobal_Sqlite::getInstance()->money = 1000;
+        Kobal_Sqlite::getInstance()->saveUserData();
+        openScreen();
+        screen->addChild(LevelUpLayer::create(250), 200);
+        step();
+        if (opened) {
+            run.tap(Vec2(100, 200));
+            advance(0.3); // the lid is off, the reward not paid yet
+        }
+        EXPECT_EQ(storedColumn("money"), 1000);
+        log.clear();
+        ke::Director::getInstance()->reset();
+        EXPECT_EQ(storedColumn("money"), 1250);
+        EXPECT_EQ(log.count("LevelUpLayer: closed before its reward was paid, its 250 coins are paid"), 1)
+            << log.dump();
+        screen = nullptr;
+    }
     // Reaches `level` from the one below in one batch, opens the gift box, and waits until it has closed.
     void levelUpTo(int from, int exp) {
         Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
@@ -59,6 +78,16 @@ protected:
         ASSERT_EQ(levelUp(), nullptr);
     }
 };
+
+// The game ending (back key, closed window, signal: every screen leaves as the director is reset) before the
+// reward was paid: the reward is paid and saved all the same.
+TEST_F(LevelUpPopUpTest, AGameEndingBeforeTheBoxIsOpenedStillPaysTheReward) {
+    endBeforeThePayment(false);
+}
+
+TEST_F(LevelUpPopUpTest, AGameEndingJustAfterTheBoxIsOpenedStillPaysTheReward) {
+    endBeforeThePayment(true);
+}
 
 TEST_F(LevelUpPopUpTest, OpeningTheBoxPaysTheRewardOnceAndShowsItOnTheWallet) {
     Kobal_Sqlite::getInstance()->money = 1000;
