@@ -84,8 +84,9 @@ TEST_F(SaveRefusalTest, MachinesTakeNoStakeWhileSavesFailAndPlayResumesOnceOneGo
     EXPECT_LT(held, 50000 + 10 * 100);
     EXPECT_EQ(storedColumn("money"), 50000);
     EXPECT_FALSE(Kobal_Sqlite::getInstance()->canSave());
-    EXPECT_EQ(notice(), "Your progress cannot be saved: the save could not be written\nMachines and the store "
-                        "wait until it can.");
+    EXPECT_EQ(notice(),
+              "Your progress cannot be saved: the save could not be written\nMachines and the store "
+              "wait until it can.");
 
     // Now every attempt is refused, with the fail sound; each tries the save once more.
     const int writesBefore = FaultVfs::counts().write;
@@ -170,8 +171,9 @@ TEST_F(SaveRefusalTest, APurchaseReportedBeforeTheRecordCouldBeReadIsAddedToTheS
     ASSERT_NE(wheel, nullptr);
     scene->addChild(wheel);
     step();
-    EXPECT_EQ(notice(), "Your progress cannot be saved: the save is in use by another program\nMachines and the "
-                        "store wait until it can.");
+    EXPECT_EQ(notice(),
+              "Your progress cannot be saved: the save is in use by another program\nMachines and the "
+              "store wait until it can.");
     pressSpin();
     EXPECT_EQ(wheel->remainSpinAngle, 0.f);
     ThirdPartyManager::getInstance()->insertEvent(EVENT_IAP_SUCCESS, 12000);
@@ -188,7 +190,8 @@ TEST_F(SaveRefusalTest, APurchaseReportedBeforeTheRecordCouldBeReadIsAddedToTheS
     EXPECT_EQ(record->unsavedPurchases(), 0);
     ke::Scene* running = ke::Director::getInstance()->getRunningScene();
     ASSERT_NE(running, nullptr);
-    EXPECT_EQ(childrenOfType(running, "StartMenuLayer").size(), 1u) << "a fresh lobby shows the player's record";
+    EXPECT_EQ(childrenOfType(running, "StartMenuLayer").size(), 1u)
+        << "a fresh lobby shows the player's record";
 }
 
 } // namespace
