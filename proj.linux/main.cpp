@@ -132,7 +132,8 @@ int runHeadless(ke::Application& app, const ProgramOptions& o, RunStats* stats,
         stats->finish();
     }
     if (recording) {
-        recording->releaseMix(); // the device can be closed
+        recording->stopWaitingForGame(); // the scene's end may stop sounds, from outside a frame
+        recording->releaseMix();
     }
     ke::Director::getInstance()->reset();
     ke::TextureCache::getInstance()->removeAllTextures(); // while the GL context still exists

@@ -117,6 +117,11 @@ SdlMixerAudioBackend::SdlMixerAudioBackend() {
 
 SdlMixerAudioBackend::~SdlMixerAudioBackend() {
     if (open_) {
+        {
+            std::lock_guard<std::mutex> lock(mixMutex_);
+            closing_ = true; // a mix waiting for the game goes on, so the device can close
+        }
+        mixed_.notify_all();
         Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
@@ -143,15 +148,18 @@ void SdlMixerAudioBackend::postMix(void* self, std::uint8_t* stream, int bytes) 
     if (backend->limiter_) {
         backend->limiter_->process(reinterpret_cast<int16_t*>(stream), frames, backend->frameBytes_ / 2);
     }
-    {
-        std::lock_guard<std::mutex> lock(backend->mixMutex_);
-        if (const MixLimiter* limiter = backend->limiter_.get()) {
-            backend->levels_ =
-                MixLevels{limiter->limitedFrames(), limiter->inputEnergy(), limiter->outputEnergy()};
-        }
-        backend->mixedFrames_.fetch_add(frames);
+    std::unique_lock<std::mutex> lock(backend->mixMutex_);
+    if (const MixLimiter* limiter = backend->limiter_.get()) {
+        backend->levels_ =
+            MixLevels{limiter->limitedFrames(), limiter->inputEnergy(), limiter->outputEnergy()};
     }
+    backend->mixedFrames_.fetch_add(frames);
     backend->mixed_.notify_all();
+    // In step with a game that waits for the mix (waitForMix): no further than the frame it waits for
+    // until it takes the mixer for its next frame (holdMix), or the device closes.
+    backend->mixed_.wait(lock, [backend] {
+        return backend->mixedFrames_.load() < backend->target_ || backend->holdWanted_ || backend->closing_;
+    });
 }
 
 SdlMixerAudioBackend::MixLevels SdlMixerAudioBackend::mixLevels() {
@@ -161,7 +169,14 @@ SdlMixerAudioBackend::MixLevels SdlMixerAudioBackend::mixLevels() {
 
 void SdlMixerAudioBackend::holdMix() {
     if (device_ != 0) {
+        {
+            std::lock_guard<std::mutex> lock(mixMutex_);
+            holdWanted_ = true; // a mix waiting for the game lets go of the device
+        }
+        mixed_.notify_all();
         SDL_LockAudioDevice(device_);
+        std::lock_guard<std::mutex> lock(mixMutex_);
+        holdWanted_ = false;
     }
 }
 
@@ -175,12 +190,22 @@ double SdlMixerAudioBackend::mixedSeconds() const {
     return static_cast<double>(mixedFrames_.load()) / frequency_;
 }
 
+void SdlMixerAudioBackend::stopWaitingForGame() {
+    {
+        std::lock_guard<std::mutex> lock(mixMutex_);
+        target_ = UINT64_MAX;
+    }
+    mixed_.notify_all();
+}
+
 bool SdlMixerAudioBackend::waitForMix(double seconds, double timeoutSeconds) {
     if (!open_) {
         return false;
     }
     const auto wanted = static_cast<std::uint64_t>(std::max(0.0, seconds) * frequency_);
     std::unique_lock<std::mutex> lock(mixMutex_);
+    target_ = wanted; // from now on the mix goes no further than this until the next holdMix
+    mixed_.notify_all();
     return mixed_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, timeoutSeconds)),
                            [&] { return mixedFrames_.load() >= wanted; });
 }

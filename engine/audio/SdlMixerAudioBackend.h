@@ -20,9 +20,11 @@
 // clipping. Volumes map onto the mixer's scale after the headroom (1.0 is 32 of its 128).
 //
 // Recording in step with a virtual clock: the backend counts the frames the device has mixed
-// (mixedSeconds); a caller that steps the game faster than real time waits with waitForMix until the mix
-// has caught up, so a device that records the mix (SDL's "disk" driver) hears each sound when the game
-// played it.
+// (mixedSeconds). A caller that steps the game faster than real time holds the mixer while a frame runs
+// (holdMix / releaseMix) and then waits with waitForMix until the mix has reached the frame; once it has,
+// the mix waits in turn until the next frame has run. So a device that records the mix (SDL's "disk"
+// driver) hears each sound when the game played it, however long a frame takes. Until waitForMix is first
+// called the mix never waits (ordinary play).
 #pragma once
 
 #include "audio/AudioPlayer.h"
@@ -82,6 +84,9 @@ public:
     // Waits until the device has mixed `seconds` of sound since it opened, or `timeoutSeconds` of real time
     // have passed (false then, or without a device).
     bool waitForMix(double seconds, double timeoutSeconds = 2.0);
+    // The mix no longer waits for the game (the end of a recording in step, before anything else may
+    // touch the mixer from outside a held frame).
+    void stopWaitingForGame();
     // Holds the device's mixing (the audio thread waits) until releaseMix: a caller stepping a virtual
     // clock holds it while it runs a frame, so the mix cannot run ahead of the game while a frame takes long.
     void holdMix();
@@ -131,8 +136,11 @@ private:
     int frameBytes_ = 4;
     int frequency_ = 44100;
     std::atomic<std::uint64_t> mixedFrames_{0};
-    unsigned int device_ = 0; // SDL's id of the device the mixer opened (0: not found)
-    MixLevels levels_;        // under mixMutex_
+    unsigned int device_ = 0;           // SDL's id of the device the mixer opened (0: not found)
+    MixLevels levels_;                  // under mixMutex_, as the three below
+    std::uint64_t target_ = UINT64_MAX; // the mix waits once it has reached this (set by waitForMix)
+    bool holdWanted_ = false;           // the game is taking the mixer: a waiting mix goes on
+    bool closing_ = false;
     std::mutex mixMutex_;
     std::condition_variable mixed_;
 

@@ -74,6 +74,7 @@ protected:
     }
     void closeDevice() {
         if (mixer) {
+            mixer->stopWaitingForGame();
             mixer->releaseMix();
             mixer = nullptr;
             ke::AudioPlayer::setBackend(nullptr); // closes the device and its file
