@@ -6,6 +6,7 @@
 #include "LocalizationReader.h"
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -87,6 +88,33 @@ TEST_F(JvmHostCallsTest, MissingMethodsWrongSignaturesAndJavaExceptionsAreLogged
               "showIAp(\"com.kobal.slotmachine.iap.30k\")\nisSystemCh()\nisSystemCh()\nshowRateGame()");
     frame();
     EXPECT_FALSE(ThirdPartyManager::getInstance()->isCoinQueueHasEvent());
+}
+
+TEST_F(JvmHostCallsTest, AThreadTheVmDoesNotKnowIsAttachedForItsCallsAndDetachedWhenItEnds) {
+    JavaVM* vm = jni->vm();
+    int attachedWhileRunning = -1;
+    std::thread caller([&] {
+        JNIEnv* own = nullptr;
+        EXPECT_EQ(vm->GetEnv(reinterpret_cast<void**>(&own), JNI_VERSION_1_6), JNI_EDETACHED);
+        ThirdPartyManager::showRateGame();
+        EXPECT_TRUE(ThirdPartyManager::isNetOk());
+        EXPECT_EQ(vm->GetEnv(reinterpret_cast<void**>(&own), JNI_VERSION_1_6), JNI_OK);
+        jstring name = ke::JniHost::newString(own, "kobal-native");
+        jclass side = own->FindClass("com/pov/game/test/JavaSide");
+        jmethodID count = own->GetStaticMethodID(side, "threadsNamed", "(Ljava/lang/String;)I");
+        attachedWhileRunning = own->CallStaticIntMethod(side, count, name);
+        own->DeleteLocalRef(side);
+        own->DeleteLocalRef(name);
+    });
+    caller.join();
+    EXPECT_EQ(attachedWhileRunning, 1);
+    jstring name = javaString("kobal-native");
+    jclass side = javaClass("com/pov/game/test/JavaSide");
+    EXPECT_EQ(env->CallStaticIntMethod(
+                  side, env->GetStaticMethodID(side, "threadsNamed", "(Ljava/lang/String;)I"), name),
+              0)
+        << "detached when it ended";
+    EXPECT_EQ(takeCalls(), "showRateGame()\nisNetOk()");
 }
 
 } // namespace

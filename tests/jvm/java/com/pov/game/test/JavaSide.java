@@ -103,6 +103,17 @@ public final class JavaSide {
         java.util.Locale.setDefault(new java.util.Locale(language));
     }
 
+    /** How many live threads the VM knows by this name. */
+    public static int threadsNamed(String name) {
+        int n = 0;
+        for (Thread t : Thread.getAllStackTraces().keySet()) {
+            if (t.getName().equals(name)) {
+                ++n;
+            }
+        }
+        return n;
+    }
+
     /** The app class's background notice, from Java. */
     public static void changeBackground(String text) {
         new Brindlebrook().changeBg(text);
