@@ -1,5 +1,6 @@
 #include "GameButton.h"
 #include "HappySlotLayer.h"
+#include "ScreenLoader.h"
 
 #include "CatLayer.h"
 #include "Kobal_Sqlite.h"
@@ -177,35 +178,54 @@ float GameButton::getButtonHeight() const {
 }
 
 void GameButton::changeToGame() {
-    // One case per machine, each building its own screen.
-    ke::Node* screen = nullptr;
+    // One case per machine, each building its own screen once its pictures are ready.
+    ScreenLoader::Screen screen = ScreenLoader::Screen::Line;
     switch (kind) {
     case GAME_HAPPYSLOT:
-        screen = HappySlotLayer::create();
+        screen = ScreenLoader::Screen::Happy;
         break;
     case GAME_LUCKYSPIN:
-        screen = LuckySpinLayer::create();
+        screen = ScreenLoader::Screen::Wheel;
         break;
     case GAME_CAT:
-        screen = CatLayer::create();
+        screen = ScreenLoader::Screen::Cats;
         break;
     case GAME_LINE:
-        screen = LineLayer::create();
+        screen = ScreenLoader::Screen::Line;
         break;
     case GAME_END:
         return; // the continue button opens nothing
     }
-    if (!screen) {
-        ke::logAt(ke::LogLevel::Error, "game", "GameButton: the screen of machine %d could not be built",
-                  static_cast<int>(kind));
-        return;
-    }
-    if (key) {
-        ke::UserDefault::getInstance()->setBoolForKey(key, true);
-    }
-    ke::Scene* scene = ke::Scene::create();
-    scene->addChild(screen);
-    ke::Director::getInstance()->replaceScene(scene);
+    const KIND_GAME machine = kind;
+    const std::string seenKey = key ? key : "";
+    ScreenLoader::open(screen, [machine, seenKey]() -> ke::Node* {
+        ke::Node* built = nullptr;
+        switch (machine) {
+        case GAME_HAPPYSLOT:
+            built = HappySlotLayer::create();
+            break;
+        case GAME_LUCKYSPIN:
+            built = LuckySpinLayer::create();
+            break;
+        case GAME_CAT:
+            built = CatLayer::create();
+            break;
+        case GAME_LINE:
+            built = LineLayer::create();
+            break;
+        case GAME_END:
+            break;
+        }
+        if (!built) {
+            ke::logAt(ke::LogLevel::Error, "game", "GameButton: the screen of machine %d could not be built",
+                      static_cast<int>(machine));
+            return nullptr;
+        }
+        if (!seenKey.empty()) {
+            ke::UserDefault::getInstance()->setBoolForKey(seenKey.c_str(), true);
+        }
+        return built;
+    });
 }
 
 void GameButton::shakeButton() {

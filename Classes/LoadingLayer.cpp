@@ -1,5 +1,7 @@
 #include "LoadingLayer.h"
 
+#include "ScreenLoader.h"
+
 #include "Kobal_Sqlite.h"
 #include "LanguageHelper.h"
 #include "LocalizationReader.h"
@@ -56,6 +58,8 @@ bool LoadingLayer::init() {
     }
     arrivedCoins = 0;
     nextCoinX = kFirstLandingX;
+    // The lobby's pictures decode on worker threads while the coins fly.
+    ScreenLoader::preload(ScreenLoader::Screen::Lobby);
 
     ke::Node* root = ke::CSBLoader::createNodeFromFile("layer/LoadingLayer.csb");
     if (root) {
@@ -154,13 +158,12 @@ void LoadingLayer::updateCoinMoveLogic(float /*dt*/) {
         coin->release();
         SoundManager::playEffect(EFFECT_LOADING_COIN, false);
     }
-    if (arrivedCoins == COIN_COUNT) {
-        ke::Node* next = nextScreenFactory() ? nextScreenFactory()() : StartMenuLayer::create();
-        if (next) {
-            ke::Scene* scene = ke::Scene::create();
-            scene->addChild(next);
-            ke::Director::getInstance()->replaceScene(scene);
-        }
+    if (arrivedCoins == COIN_COUNT && !handedOver) {
+        handedOver = true;
+        std::function<ke::Node*()> factory = nextScreenFactory();
+        ScreenLoader::open(
+            ScreenLoader::Screen::Lobby,
+            factory ? factory : [] { return static_cast<ke::Node*>(StartMenuLayer::create()); });
     }
 }
 

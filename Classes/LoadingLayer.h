@@ -46,6 +46,7 @@ private:
     float nextCoinX = 0.f;
     std::deque<ke::Sprite*> waitingCoins; // each holds a reference
     int arrivedCoins = 0;
+    bool handedOver = false; // the next screen is asked for (it may wait for its pictures)
     ke::ui::Text* labelPercent = nullptr;
     ke::Node* barContainer = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "TitleLayer.h"
+#include "ScreenLoader.h"
 
 #include "ExpProgressBar.h"
 #include "IAPLayer.h"
@@ -374,11 +375,8 @@ void TitleLayer::buttonCallBackMainMenu(ke::Ref* /*sender*/, int type) {
         return;
     }
     SoundManager::playEffect(EFFECT_BUTTON, false);
-    if (StartMenuLayer* lobby = StartMenuLayer::create()) {
-        ke::Scene* scene = ke::Scene::create();
-        scene->addChild(lobby);
-        ke::Director::getInstance()->replaceScene(scene);
-    }
+    ScreenLoader::open(ScreenLoader::Screen::Lobby,
+                       [] { return static_cast<ke::Node*>(StartMenuLayer::create()); });
 }
 
 void TitleLayer::buttonCallBackBuyCoins(ke::Ref* /*sender*/, int type) {

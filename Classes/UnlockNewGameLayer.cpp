@@ -1,4 +1,5 @@
 #include "UnlockNewGameLayer.h"
+#include "ScreenLoader.h"
 
 #include "LanguageHelper.h"
 #include "RandomCreator.h"
@@ -141,11 +142,8 @@ void UnlockNewGameLayer::buttonCallBackGoto(ke::Ref* /*sender*/, int type) {
         return;
     }
     SoundManager::playEffect(EFFECT_BUTTON, false);
-    if (StartMenuLayer* lobby = StartMenuLayer::create()) {
-        ke::Scene* scene = ke::Scene::create();
-        scene->addChild(lobby);
-        ke::Director::getInstance()->replaceScene(scene);
-    }
+    ScreenLoader::open(ScreenLoader::Screen::Lobby,
+                       [] { return static_cast<ke::Node*>(StartMenuLayer::create()); });
     removeFromParent();
 }
 

@@ -70,6 +70,8 @@ public:
     virtual void drawTriangles(Texture2D* texture, const Vertex* vertices, std::size_t vertexCount,
                                const uint16_t* indices, std::size_t indexCount, BlendMode blend) = 0;
     virtual RenderStats getLastFrameStats() const = 0;
+    // Uploads a texture ahead of its first draw (between frames), so that draw has nothing to upload.
+    virtual void prepareTexture(Texture2D* texture) { (void)texture; }
 
     // --- stencil clipping ----------------------------------------------------------------------------------
     // False when the backend cannot clip (too deep, no stencil): the caller then draws its content

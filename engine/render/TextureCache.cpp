@@ -2,7 +2,10 @@
 
 #include "base/Log.h"
 #include "io/FileUtils.h"
+#include "render/Renderer.h"
 #include "render/Texture2D.h"
+
+#include <chrono>
 
 #include <nlohmann/json.hpp>
 
@@ -147,18 +150,27 @@ const TextureCache::AtlasIndex* TextureCache::indexFor(const std::string& folder
 }
 
 bool TextureCache::decodeFile(const std::string& fullPath, Image& premultiplied, std::string& error) {
-    std::vector<uint8_t> data = FileUtils::getInstance()->getDataFromFile(fullPath);
-    if (!decodePNG(data.data(), data.size(), premultiplied, error)) {
-        return false;
-    }
-    premultiplyAlpha(premultiplied.rgba.data(), premultiplied.rgba.size() / 4);
-    return true;
+    DecodeQueue::Result result = DecodeQueue::decode(fullPath);
+    premultiplied = std::move(result.image);
+    error = std::move(result.error);
+    return result.ok;
 }
 
 Texture2D* TextureCache::loadFile(const std::string& contentPath, const std::string& fullPath) {
     Image image;
     std::string error;
-    if (!decodeFile(fullPath, image, error)) {
+    bool decoded = false;
+    auto pending = pending_.find(contentPath);
+    if (pending != pending_.end()) { // preloaded: its worker has it, or had it
+        DecodeQueue::Result result = pending->second.result.get();
+        pending_.erase(pending);
+        decoded = result.ok;
+        image = std::move(result.image);
+        error = std::move(result.error);
+    } else {
+        decoded = decodeFile(fullPath, image, error);
+    }
+    if (!decoded) {
         KE_LOG_ERROR("TextureCache: cannot load image '%s' (%s): %s", contentPath.c_str(), fullPath.c_str(),
                      error.c_str());
         return nullptr;
@@ -287,6 +299,150 @@ Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
     return nullptr;
 }
 
+std::vector<TextureCache::Source> TextureCache::resolve(const std::vector<std::string>& paths) {
+    checkSearchPaths();
+    FileUtils* files = FileUtils::getInstance();
+    std::vector<Source> sources;
+    auto add = [&sources](Source source) {
+        for (const Source& s : sources) {
+            if (s.key == source.key) {
+                return;
+            }
+        }
+        sources.push_back(std::move(source));
+    };
+    auto addPage = [&add](const AtlasPage& page) {
+        if (!page.path.empty()) {
+            add(Source{page.path, page.path, page.width, page.height});
+        }
+    };
+    for (const std::string& path : paths) {
+        if (path.empty()) {
+            continue;
+        }
+        if (path.back() == '/') { // a folder: the pages of its pictures
+            const std::string indexPath = files->fullPathForFilename(ATLAS_INDEX);
+            if (indexPath.empty()) {
+                continue;
+            }
+            const AtlasIndex* index =
+                indexFor(indexPath.substr(0, indexPath.size() - std::string(ATLAS_INDEX).size()));
+            if (!index) {
+                continue;
+            }
+            for (auto it = index->pictures.lower_bound(path);
+                 it != index->pictures.end() && it->first.compare(0, path.size(), path) == 0; ++it) {
+                addPage(index->pages[static_cast<std::size_t>(it->second.page)]);
+            }
+            continue;
+        }
+        auto placed = placed_.find(path);
+        if (placed != placed_.end()) {
+            add(Source{placed->second.pageKey, placed->second.pageKey, placed->second.width,
+                       placed->second.height});
+            continue;
+        }
+        const std::string fullPath = files->fullPathForFilename(path);
+        if (fullPath.empty()) {
+            continue;
+        }
+        bool onPage = false;
+        if (path[0] != '/' && fullPath.size() > path.size()) {
+            if (const AtlasIndex* index = indexFor(fullPath.substr(0, fullPath.size() - path.size()))) {
+                auto picture = index->pictures.find(path);
+                if (picture != index->pictures.end()) {
+                    addPage(index->pages[static_cast<std::size_t>(picture->second.page)]);
+                    onPage = true;
+                }
+            }
+        }
+        if (!onPage) {
+            add(Source{path, fullPath, 0, 0});
+        }
+    }
+    return sources;
+}
+
+void TextureCache::preload(const std::vector<std::string>& paths) {
+    for (Source& source : resolve(paths)) {
+        if (textures_.count(source.key) || pending_.count(source.key) || badPages_.count(source.key)) {
+            continue;
+        }
+        Pending pending{source, {}};
+        if (!decoder_.submit(source.fullPath, pending.result)) {
+            return; // no worker here: pictures decode when they are asked for
+        }
+        pending_.emplace(source.key, std::move(pending));
+    }
+}
+
+void TextureCache::claim(const std::string& key) {
+    auto it = pending_.find(key);
+    if (it == pending_.end()) {
+        return;
+    }
+    const Source source = it->second.source;
+    Texture2D* texture = nullptr;
+    if (source.width > 0) {
+        texture = loadPage(Placed{source.key, source.width, source.height, Rect()});
+    } else {
+        texture = loadFile(source.key, source.fullPath);
+    }
+    pending_.erase(source.key); // loadPage may have found it cached and not taken the decode
+    if (texture) {
+        awaitingUpload_.push_back(source.key);
+    }
+}
+
+void TextureCache::update(Renderer* renderer) {
+    std::vector<std::string> ready;
+    for (auto& entry : pending_) {
+        if (entry.second.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            ready.push_back(entry.first);
+        }
+    }
+    for (const std::string& key : ready) {
+        claim(key);
+    }
+    while (renderer && !awaitingUpload_.empty()) {
+        const std::string key = awaitingUpload_.front();
+        awaitingUpload_.pop_front();
+        auto texture = textures_.find(key);
+        if (texture != textures_.end() && texture->second->hasPixels()) {
+            renderer->prepareTexture(texture->second);
+            break; // one upload a frame
+        }
+    }
+}
+
+bool TextureCache::isLoaded(const std::vector<std::string>& paths) {
+    for (const Source& source : resolve(paths)) {
+        if (pending_.count(source.key)) {
+            return false;
+        }
+        for (const std::string& key : awaitingUpload_) {
+            if (key == source.key) {
+                auto texture = textures_.find(key);
+                if (texture != textures_.end() && texture->second->hasPixels()) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<Texture2D*> TextureCache::getCachedTextures(const std::vector<std::string>& paths) {
+    std::vector<Texture2D*> found;
+    for (const Source& source : resolve(paths)) {
+        auto it = textures_.find(source.key);
+        if (it != textures_.end()) {
+            found.push_back(it->second);
+        }
+    }
+    return found;
+}
+
 void TextureCache::removeUnusedTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {
         Texture2D* texture = it->second;
@@ -302,6 +458,11 @@ void TextureCache::removeUnusedTextures() {
 }
 
 void TextureCache::removeAllTextures() {
+    for (auto& entry : pending_) {
+        entry.second.result.wait(); // no worker reads a file of content that is going away
+    }
+    pending_.clear();
+    awaitingUpload_.clear();
     auto textures = std::move(textures_);
     textures_.clear();
     for (auto& entry : textures) {

@@ -10,12 +10,22 @@
 // left unused, a bad entry or page is logged and its pictures load on their own: a broken atlas never
 // costs a picture. Pages are cached under their full path, and a picture's path names its page too
 // (getTextureForKey), so a page lives while any of its pictures is in use.
+//
+// Preloading: preload() starts decoding, on worker threads, the files a screen's pictures come from (their
+// pages, or their own files), so that building the screen later finds them decoded. A decode that finished
+// becomes a texture at the next update() (once a frame, from the director), or at once when a picture of
+// it is asked for (waiting for the worker if it is still at it); with a renderer drawing every frame,
+// update() also uploads one preloaded texture a frame, so a new screen's first frame has nothing left to
+// decode or upload. isLoaded() tells when all of it is done.
 #pragma once
 
 #include "base/Geometry.h"
+#include "render/DecodeQueue.h"
 #include "render/Image.h"
 
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,6 +34,7 @@
 
 namespace ke {
 
+class Renderer;
 class Texture2D;
 
 // Where a picture is: the texture holding it and its rectangle there (pixels, origin top-left).
@@ -50,6 +61,17 @@ public:
                        bool premultiplied = false);
     // The cached texture of a key, or of a picture's path (its page); nullptr when not cached.
     Texture2D* getTextureForKey(const std::string& key) const;
+
+    // Starts decoding what the pictures at these content paths are shown from; a path ending in "/" names
+    // every atlas page that holds a picture of that folder. What is cached or on its way is left alone; a
+    // path that names nothing is skipped (it is logged when a picture of it is asked for).
+    void preload(const std::vector<std::string>& paths);
+    // Whether nothing those paths name is still decoding or (see update) waiting for its upload.
+    bool isLoaded(const std::vector<std::string>& paths);
+    // Once a frame: finished decodes become textures; with a renderer, one of them is uploaded.
+    void update(Renderer* renderer);
+    // The cached textures of what those paths name (as preload takes them).
+    std::vector<Texture2D*> getCachedTextures(const std::vector<std::string>& paths);
 
     // Frees every texture only the cache holds.
     void removeUnusedTextures();
@@ -96,7 +118,25 @@ private:
     Texture2D* loadPage(const Placed& placed);
     Texture2D* loadFile(const std::string& contentPath, const std::string& fullPath);
 
+    // What a file gives: a page (its stated size) or a picture's own file (size 0).
+    struct Source {
+        std::string key; // the cache key: a page's full path, or the picture's content path
+        std::string fullPath;
+        int width = 0, height = 0;
+    };
+    struct Pending {
+        Source source;
+        std::future<DecodeQueue::Result> result;
+    };
+    // The sources of content paths (as preload takes them), each once.
+    std::vector<Source> resolve(const std::vector<std::string>& paths);
+    // Makes the texture of a finished (or still running: waited for) decode.
+    void claim(const std::string& key);
+
     std::map<std::string, Texture2D*> textures_;
+    std::map<std::string, Pending> pending_; // decoding on a worker, by key
+    std::deque<std::string> awaitingUpload_; // preloaded textures not uploaded yet, by key
+    DecodeQueue decoder_{2};
     std::map<std::string, std::unique_ptr<AtlasIndex>> indexes_; // by content folder; null: none
     std::map<std::string, Placed> placed_;                       // pictures found on a page
     std::set<std::string> badPages_;

@@ -1,5 +1,7 @@
 #include "scene/Director.h"
 
+#include "render/TextureCache.h"
+
 #include "action/ActionManager.h"
 #include "base/Log.h"
 #include "base/Ref.h"
@@ -7,6 +9,7 @@
 #include "input/TouchInput.h"
 #include "platform/GLView.h"
 #include "render/Renderer.h"
+#include "render/TextureCache.h"
 #include "scene/Scene.h"
 #include "schedule/Scheduler.h"
 
@@ -102,6 +105,9 @@ bool Director::drawFrame() {
 
 void Director::mainLoop(float dt, FrameDrawing drawing) {
     scheduler_->runFunctionsToBePerformed(); // a task may ask for this frame to be drawn (a capture)
+    drawsEveryFrame_ = drawing == FrameDrawing::EveryFrame;
+    // Pictures decoded ahead become textures; a window uploads one of them a frame, ahead of its draw.
+    TextureCache::getInstance()->update(drawsEveryFrame_ ? renderer_ : nullptr);
     if (animating_) {
         totalTime_ += dt;
         ++totalFrames_;

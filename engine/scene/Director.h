@@ -49,6 +49,8 @@ public:
     enum class FrameDrawing { EveryFrame, WhenAsked };
     // One frame of dt seconds.
     void mainLoop(float dt, FrameDrawing drawing = FrameDrawing::EveryFrame);
+    // Whether the last frame run was to be drawn whatever happened (a window), not only when asked.
+    bool drawsEveryFrame() const { return drawsEveryFrame_; }
     // The next frame is drawn whatever its FrameDrawing.
     void requestDraw() { drawRequested_ = true; }
     bool isDrawRequested() const { return drawRequested_; }
@@ -99,6 +101,7 @@ private:
     bool displayStats_ = false;
     bool animating_ = true;
     bool endRequested_ = false;
+    bool drawsEveryFrame_ = true;
     bool drawRequested_ = false;
     bool drawnUpToDate_ = false;
 };

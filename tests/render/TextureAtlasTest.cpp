@@ -179,6 +179,60 @@ TEST_F(TextureAtlasTest, APageOnTheGpuKeepsNoPixelsAndANewContextDecodesItAgain)
     EXPECT_TRUE(log.contains("atlas_0.png")) << log.dump();
 }
 
+// Preloading: what the pictures come from (their page, a picture's own file, every page of a folder's
+// pictures) decodes on worker threads; the frame loop turns finished decodes into textures and uploads them
+// one a frame, so the first draw of a screen built afterwards has nothing to decode or upload.
+TEST_F(TextureAtlasTest, PreloadedPicturesAreDecodedOffTheMainThreadAndUploadedAhead) {
+    TextureCache* cache = TextureCache::getInstance();
+    auto settle = [&](const std::vector<std::string>& paths) {
+        // The workers finish on their own; each frame of the loop claims and uploads what they have done.
+        for (int i = 0; i < 1000000 && !cache->isLoaded(paths); ++i) {
+            cache->update(gl->getRenderer());
+        }
+        return cache->isLoaded(paths);
+    };
+    const std::vector<std::string> paths = {"image/a.png", "image/c.png", "image/none.png"};
+    cache->preload(paths);
+    EXPECT_FALSE(cache->isLoaded(paths)) << "decoding";
+    EXPECT_EQ(cache->getTextureForKey(content + "atlas/atlas_0.png"), nullptr);
+    ASSERT_TRUE(settle(paths));
+    ASSERT_NE(page(), nullptr);
+    Texture2D* own = cache->getTextureForKey("image/c.png");
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(page()->hasPixels()) << "uploaded ahead: the driver has it";
+    EXPECT_FALSE(own->hasPixels());
+
+    show("image/a.png", 100, 100);
+    Sprite* c = show("image/c.png", 500, 100);
+    EXPECT_EQ(c->getTexture(), own) << "the preloaded texture, not a second decode";
+    drawFrame();
+    expectPictureA();
+    EXPECT_TRUE(near(500, 100, 0, 255, 0));
+    EXPECT_FALSE(log.contains("error")) << log.dump();
+
+    // A folder names the pages of its pictures; a picture asked for while its page still decodes waits for
+    // that decode instead of making its own.
+    cache->removeAllTextures();
+    cache->preload({"image/"});
+    EXPECT_FALSE(cache->isLoaded({"image/"}));
+    Texture2D* b = cache->addImage("image/b.png");
+    EXPECT_NE(b, nullptr);
+    EXPECT_EQ(b, page());
+    EXPECT_TRUE(settle({"image/"}));
+
+    // A page that cannot be decoded is said in the log when its decode is claimed, and waits for nothing.
+    cache->removeAllTextures();
+    kt::writeFile(content + "atlas/atlas_0.png", "not a picture");
+    log.clear();
+    cache->preload({"image/a.png"});
+    EXPECT_TRUE(settle({"image/a.png"}));
+    EXPECT_TRUE(log.contains("atlas_0.png")) << log.dump();
+    Sprite* a = show("image/a.png", 100, 100);
+    EXPECT_NE(a->getTexture(), nullptr) << "loads its own file instead";
+    drawFrame();
+    expectPictureA();
+}
+
 // Only the file the search paths find is shown from its page: a picture in another folder earlier in the
 // search paths, or given by its absolute path, loads its own file.
 TEST_F(TextureAtlasTest, AFileFoundElsewhereFirstIsShownFromItsOwnFile) {

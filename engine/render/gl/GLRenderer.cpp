@@ -1062,6 +1062,12 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
     return renderer;
 }
 
+void GLRenderer::prepareTexture(Texture2D* texture) {
+    if (texture && !texture->isRenderTarget()) {
+        impl_->uploadedName(texture);
+    }
+}
+
 GLRenderer::~GLRenderer() {
     discardPendingCaptures();
     if (impl_->canvas) {

@@ -50,6 +50,7 @@ public:
     void drawTriangles(Texture2D* texture, const Vertex* vertices, std::size_t vertexCount,
                        const uint16_t* indices, std::size_t indexCount, BlendMode blend) override;
     RenderStats getLastFrameStats() const override;
+    void prepareTexture(Texture2D* texture) override;
     // Counts of the frame being drawn.
     RenderStats getCurrentStats() const;
 

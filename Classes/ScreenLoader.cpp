@@ -1,0 +1,131 @@
+#include "ScreenLoader.h"
+
+#include "render/Texture2D.h"
+#include "render/TextureCache.h"
+#include "scene/Director.h"
+#include "scene/Scene.h"
+#include "schedule/Scheduler.h"
+
+#include <algorithm>
+
+namespace {
+
+// The scheduler's key for the wait of an open().
+int waitTarget;
+
+struct Waiting {
+    bool active = false;
+    std::vector<std::string> pictures;
+    std::function<ke::Node*()> make;
+};
+
+Waiting& waiting() {
+    static Waiting w;
+    return w;
+}
+
+// The frame's pages (and the fonts') are drawn on every screen, some only once a label first draws: they
+// stay for the whole game once loaded, so no screen change lets them go to decode them again.
+void keepFramePages() {
+    static std::vector<ke::Texture2D*> kept;
+    for (ke::Texture2D* texture : ke::TextureCache::getInstance()->getCachedTextures(
+             ScreenLoader::picturesOf(ScreenLoader::Screen::Frame))) {
+        if (std::find(kept.begin(), kept.end(), texture) == kept.end()) {
+            texture->retain();
+            kept.push_back(texture);
+        }
+    }
+}
+
+void show(const std::function<ke::Node*()>& make) {
+    ke::Node* screen = make ? make() : nullptr;
+    keepFramePages();
+    if (!screen) {
+        return;
+    }
+    ke::Scene* scene = ke::Scene::create();
+    scene->addChild(screen);
+    ke::Director::getInstance()->replaceScene(scene);
+}
+
+void stopWaiting() {
+    Waiting& w = waiting();
+    if (w.active) {
+        ke::Director::getInstance()->getScheduler()->unscheduleUpdate(&waitTarget);
+    }
+    w = Waiting();
+}
+
+} // namespace
+
+std::vector<std::string> ScreenLoader::picturesOf(Screen screen) {
+    if (screen == Screen::Loading) {
+        return {"image/loading/", "image/loading/loading_bg.png", "fonts/bmfont_3_0.png"};
+    }
+    std::vector<std::string> pictures = {"image/title/",  "image/option/",   "image/pop/",
+                                         "image/common/", "fonts/",          "image/hint/",
+                                         "image/iap/",    "image/gameicon/", "image/unlockgame/"};
+    auto add = [&pictures](std::initializer_list<const char*> more) {
+        pictures.insert(pictures.end(), more.begin(), more.end());
+    };
+    switch (screen) {
+    case Screen::Loading:
+    case Screen::Frame:
+        break;
+    case Screen::Lobby:
+        add({"image/lobby/", "image/guide/", "image/gift/", "image/dailybonus/", "image/lobby/lobby_bg.png"});
+        break;
+    case Screen::Line:
+        add({"image/line/", "image/line/line_bg.png"});
+        break;
+    case Screen::Happy:
+        add({"image/happyslot/", "image/font_num/", "image/happyslot/happyslot_bg.png"});
+        break;
+    case Screen::Wheel:
+        add({"image/luckyspin/", "image/luckyspin/luckyspin_bg.png"});
+        break;
+    case Screen::Cats:
+        add({"image/cats/", "image/cats/cats_bg.png"});
+        break;
+    }
+    return pictures;
+}
+
+void ScreenLoader::preload(Screen screen) {
+    ke::TextureCache::getInstance()->preload(picturesOf(screen));
+}
+
+void ScreenLoader::open(Screen screen, std::function<ke::Node*()> make) {
+    stopWaiting();
+    ke::Director* director = ke::Director::getInstance();
+    if (!director->drawsEveryFrame() || !director->getRenderer()) {
+        show(make);
+        return;
+    }
+    Waiting& w = waiting();
+    w.pictures = picturesOf(screen);
+    w.make = std::move(make);
+    ke::TextureCache::getInstance()->preload(w.pictures);
+    if (ke::TextureCache::getInstance()->isLoaded(w.pictures)) {
+        std::function<ke::Node*()> ready = std::move(w.make);
+        w = Waiting();
+        show(ready);
+        return;
+    }
+    w.active = true;
+    director->getScheduler()->scheduleUpdate(
+        [](float) {
+            Waiting& now = waiting();
+            if (!ke::TextureCache::getInstance()->isLoaded(now.pictures)) {
+                return;
+            }
+            std::function<ke::Node*()> ready = std::move(now.make);
+            stopWaiting();
+            show(ready);
+        },
+        &waitTarget, 0, false);
+}
+
+bool ScreenLoader::isWaiting() {
+    return waiting().active;
+}
