@@ -238,6 +238,15 @@ void confirmPurchase(const std::string& productId, std::function<void(bool)> ans
     addButton("button_cancel", "red", "image/common/caption_cancel", 130.f, false);
 }
 
+std::string offerText(const std::string& productId) {
+    for (int row = IAP_2000K; row <= IAP_10K; ++row) {
+        if (productId == iap_id_list[row].productId) {
+            return offerText(iap_panel_list[row]);
+        }
+    }
+    return "";
+}
+
 void install(DesktopHost& host) {
     host.setAdvertisementShown(showAdvertisement);
     host.setPurchaseConfirm(confirmPurchase);

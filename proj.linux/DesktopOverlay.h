@@ -17,6 +17,10 @@ void install(DesktopHost& host);
 // no scene runs). On the main thread.
 void confirmPurchase(const std::string& productId, std::function<void(bool)> answer);
 
+// The offer `productId` buys as the store's row shows it, in the player's language ("200k coins, +100 %,
+// $19.99"); empty for a product the store does not sell.
+std::string offerText(const std::string& productId);
+
 // The z-order the overlays use in the running scene: above every screen and pop-up.
 constexpr int kZOrder = 100000;
 

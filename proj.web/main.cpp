@@ -3,8 +3,10 @@
 // The content is the data file the page downloads (mounted at /Resources); the save lives in /kobal-data,
 // kept in the browser's IndexedDB (WebStorage). The host is the desktop stand-in with the page's answers:
 // the language from the address (?lang=zh or ?lang=en) or else navigator.language, the network from
-// navigator.onLine, a purchase confirmed with the page's confirm dialog, the advertisement stand-in drawn
-// over the game. ?mute=1 plays no sound; ?clock=steps runs the game on a stepped clock (kobal_web_advance).
+// navigator.onLine, a purchase confirmed with the page's own dialog (naming the offer's coins and price),
+// the advertisement stand-in drawn over the game. ?mute=1 plays no sound; ?clock=steps runs the game on a
+// stepped clock (kobal_web_advance). The page can stop the game (another tab takes it over: the record is
+// saved first) and send it the back key (the phone's back gesture).
 //
 // For the page and its tests the program exports a few read-only looks at the game: the scene tree as JSON,
 // the centre of a named node on the canvas, the player's name and wallet, and frame times.
@@ -31,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +51,8 @@ char* kobal_page_language(); // malloc'd: ?lang=... first, then navigator.langua
 int kobal_page_muted();
 int kobal_page_stepped(); // ?clock=steps
 int kobal_page_online();
-int kobal_page_confirm_purchase(const char* product);
+// Asks the player; the answer comes back through kobal_web_purchase_answer(ticket, confirmed).
+void kobal_page_confirm_purchase(int ticket, const char* product, const char* offer);
 void kobal_page_mark(const char* name);
 void kobal_page_screen(const char* type);
 void kobal_page_event(const char* name); // calls Module[name]() when the page has it
@@ -59,7 +63,10 @@ namespace {
 std::unique_ptr<ke::WebRunner> runner;
 std::vector<double> frameTimes;
 std::string lastScreen;
-std::string answer; // the text the last exported look returned
+std::string answer;                                       // the text the last exported look returned
+std::map<int, std::function<void(bool)>> purchaseAnswers; // by ticket, until the page answers
+int nextTicket = 1;
+bool stopRequested = false; // another tab took the game over before it started here
 
 // The screen the running scene shows: its first child (the loading screen, the lobby, a machine).
 std::string runningScreen() {
@@ -92,7 +99,9 @@ void setUpHost() {
     }
     DesktopOverlay::install(*host); // the advertisement stand-in is drawn over the game
     host->setPurchaseConfirm([](const std::string& product, std::function<void(bool)> answerIt) {
-        answerIt(kobal_page_confirm_purchase(product.c_str()) != 0);
+        int ticket = nextTicket++;
+        purchaseAnswers[ticket] = std::move(answerIt);
+        kobal_page_confirm_purchase(ticket, product.c_str(), DesktopOverlay::offerText(product).c_str());
     });
     // The network is the page's own answer, read each time the game asks.
     if (auto* registry = dynamic_cast<ke::HostRegistry*>(ke::Host::getEnvironment())) {
@@ -102,6 +111,10 @@ void setUpHost() {
 }
 
 void startGame(bool /*storageLoaded*/) {
+    if (stopRequested) {
+        ke::logAt(ke::LogLevel::Info, "web", "the game is played in another tab; it does not start here");
+        return;
+    }
     if (!kobal_page_muted()) {
         ke::AudioPlayer::setBackend(std::make_unique<ke::SdlMixerAudioBackend>());
     }
@@ -119,6 +132,39 @@ void startGame(bool /*storageLoaded*/) {
 } // namespace
 
 extern "C" {
+
+// The page's answer to a purchase question (kobal_page_confirm_purchase).
+EMSCRIPTEN_KEEPALIVE void kobal_web_purchase_answer(int ticket, int confirmed) {
+    auto it = purchaseAnswers.find(ticket);
+    if (it == purchaseAnswers.end()) {
+        ke::logAt(ke::LogLevel::Warning, "web", "an answer to purchase question %d, which is not open",
+                  ticket);
+        return;
+    }
+    std::function<void(bool)> reply = std::move(it->second);
+    purchaseAnswers.erase(it);
+    reply(confirmed != 0);
+}
+
+// Another tab takes the game over: the record is saved and the game stops at once (a page in the
+// background runs no frames). The page is told as at the back key's end (Module.onGameEnded). 1 when a
+// running game was stopped; a game that has not started yet never starts.
+EMSCRIPTEN_KEEPALIVE int kobal_web_stop() {
+    stopRequested = true;
+    if (!runner || !runner->isRunning()) {
+        return 0;
+    }
+    Kobal_Sqlite::getInstance()->saveUserData();
+    runner->stop();
+    return 1;
+}
+
+// The phone's back gesture: the back key, as Escape is.
+EMSCRIPTEN_KEEPALIVE void kobal_web_back() {
+    if (runner && runner->isRunning()) {
+        runner->sendBackKey();
+    }
+}
 
 // The running scene's tree as JSON (see SceneQuery::dumpJson); "null" with no scene.
 EMSCRIPTEN_KEEPALIVE const char* kobal_web_scene_json() {

@@ -1,5 +1,5 @@
 // What the web program asks of its page: the language and sound asked for in the address, the network, the
-// purchase confirmation, and the marks the page and its tests watch (first frame, each new screen).
+// purchase question, and the marks the page and its tests watch (first frame, each new screen).
 mergeInto(LibraryManager.library, {
   kobal_page_language: function () {
     var asked = new URLSearchParams(location.search).get('lang');
@@ -18,8 +18,12 @@ mergeInto(LibraryManager.library, {
   kobal_page_online: function () {
     return navigator.onLine ? 1 : 0;
   },
-  kobal_page_confirm_purchase: function (product) {
-    return window.confirm('Buy ' + UTF8ToString(product) + '?') ? 1 : 0;
+  // The page asks (Module.askPurchase) and answers through kobal_web_purchase_answer; without a page that
+  // can ask, the purchase is cancelled.
+  kobal_page_confirm_purchase: function (ticket, product, offer) {
+    var answer = function (yes) { _kobal_web_purchase_answer(ticket, yes ? 1 : 0); };
+    if (Module['askPurchase']) Module['askPurchase'](UTF8ToString(product), UTF8ToString(offer), answer);
+    else answer(false);
   },
   kobal_page_mark: function (name) {
     var mark = UTF8ToString(name);

@@ -10,7 +10,8 @@
 #
 # Each library is built once: a stamp in the prefix marks it done, and a later run skips it. The sources
 # come from bookworm's source index, fetched with apt-get into a private apt state under the work folder (the
-# machine's apt configuration is not touched). Prints the prefix on its last line.
+# machine's apt configuration is not touched). Each library's build output is shown as it runs (stderr);
+# the prefix is printed on stdout, on its last line.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="${KOBAL_WEBDEPS_DIR:-$root/build-webdeps}"
@@ -78,11 +79,19 @@ export CXXFLAGS="-O2"
 cmake_common=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
               -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=OFF)
 
-# log NAME COMMAND...: runs a build step with its output in a log, shown only when it fails.
+# log NAME COMMAND...: runs a build step, its output kept in a log and shown as it goes (on stderr, each
+# line marked with the library's name, so a caller reading the prefix from stdout still sees the progress).
+# KOBAL_WEBDEPS_QUIET=1 keeps it to the log; a failure shows the log's end either way.
 log() {
     local name="$1"
     shift
-    if ! "$@" >>"$work/$name.log" 2>&1; then
+    local ok=0
+    if [ "${KOBAL_WEBDEPS_QUIET:-0}" = 1 ]; then
+        "$@" >>"$work/$name.log" 2>&1 || ok=$?
+    else
+        "$@" 2>&1 | tee -a "$work/$name.log" | sed -u "s/^/  [$name] /" >&2 || ok=$?
+    fi
+    if [ "$ok" != 0 ]; then
         say "$name failed; the end of $work/$name.log:" >&2
         tail -n 40 "$work/$name.log" >&2
         exit 1
@@ -178,10 +187,10 @@ for lib in zlib libpng expat freetype sqlite sdl2 sdl2_mixer json; do
     if is_built "$lib"; then
         continue
     fi
-    say "building $lib"
+    say "building $lib" >&2
     : >"$work/$lib.log"
     "build_$lib"
     mark_built "$lib"
 done
-say "ready in $(($(date +%s) - start)) s"
+say "ready in $(($(date +%s) - start)) s" >&2
 echo "$prefix"

@@ -43,11 +43,11 @@ emcmake cmake -S "$root" -B "$web" -DCMAKE_BUILD_TYPE=Release -DKOBAL_WEB_PREFIX
 if [ "$test" = 1 ]; then
     cmake --build "$web" -j "$jobs" # the page and the tests' node packages
 else
-    cmake --build "$web" -j "$jobs" --target kobal-slots-web
+    cmake --build "$web" -j "$jobs" --target kobal-slots-page
 fi
 
 echo "web.sh: what the page downloads (raw, gzip -9):"
-for f in "$web"/web/kobal-slots.{html,js,wasm,data}; do
+for f in "$web"/web/{index.html,kobal-page.js,kobal-slots.js,kobal-slots.wasm,kobal-slots.data}; do
     printf '  %-18s %10d bytes  %10d bytes\n' "$(basename "$f")" "$(stat -c %s "$f")" "$(gzip -9c "$f" | wc -c)"
 done
 

@@ -4,10 +4,20 @@
 // input (an on-screen keyboard, an IME) on and off.
 #pragma once
 
+#include "base/Geometry.h"
+
 #include <functional>
 #include <string>
 
 namespace ke {
+
+// Where a focused field sits and what it holds, for a window that shows its own editor over it (a web
+// page's text input, which is what brings up a phone's keyboard).
+struct TextInputLook {
+    Rect box;             // in design coordinates, origin bottom-left
+    float fontSize = 0.f; // in design units, as drawn
+    std::string text;     // the field's text as it stands
+};
 
 // What a focusable field implements. TextInput calls these only while the delegate holds the focus.
 class TextInputDelegate {
@@ -18,6 +28,8 @@ public:
     virtual void deleteBackward() = 0;
     // The focus was taken away (another field attached, or detachAll()).
     virtual void didLoseFocus() {}
+    // Fills `look` and answers true when the delegate is shown somewhere an editor can cover it.
+    virtual bool describeInput(TextInputLook& /*look*/) const { return false; }
 };
 
 class TextInput {

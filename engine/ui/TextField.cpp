@@ -9,6 +9,7 @@
 #include "text/Label.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ke {
 namespace ui {
@@ -305,6 +306,20 @@ void TextField::attachWithIME() {
 
 void TextField::detachWithIME() {
     loseFocus(true);
+}
+
+bool TextField::describeInput(TextInputLook& look) const {
+    if (!isVisibleInTree()) {
+        return false;
+    }
+    const Size& size = getContentSize();
+    Vec2 a = convertToWorldSpace(Vec2(0.f, 0.f));
+    Vec2 b = convertToWorldSpace(Vec2(size.width, size.height));
+    Vec2 up = convertToWorldSpace(Vec2(0.f, 1.f));
+    look.box = Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    look.fontSize = fontSize_ * (up - a).length();
+    look.text = text_;
+    return true;
 }
 
 void TextField::didLoseFocus() {

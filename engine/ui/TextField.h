@@ -91,6 +91,8 @@ public:
     void insertText(const std::string& utf8) override;
     void deleteBackward() override;
     void didLoseFocus() override;
+    // The field's box on screen, its font size as drawn and its text.
+    bool describeInput(TextInputLook& look) const override;
 
 protected:
     void onTouchEnded(Touch* touch, Event* event) override;

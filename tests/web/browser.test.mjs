@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  OUT_DIR, STEP_TIMEOUT, canvasPicture, clickDesign, clickNode, comparePictures, consoleErrors, findNodes, frames, logged,
-  nativeShot, newPlayer, nodePoint, openGame, record, scene, screens, startBrowser, waitForLine, waitForNode,
+  OUT_DIR, STEP_TIMEOUT, canvasPicture, clickDesign, clickNode, comparePictures, consoleErrors, findNodes, firstRun,
+  frames, logged, nativeShot, newPlayer, openGame, record, scene, screens, startBrowser, waitForLine,
   waitForSaved, waitForScreen,
 } from './harness.mjs';
 
@@ -101,43 +101,6 @@ describe('the save in the browser', () => {
   });
 });
 
-// The lobby's first-run guide: three guide texts moved on by the arrow, the name typed into the field, OK,
-// the last guide text and its arrow. `tap` touches a node (a mouse click unless told otherwise).
-async function firstRun(page, name, tap = (path) => clickNode(page, path)) {
-  await waitForScreen(page, 'StartMenuLayer');
-  for (let i = 0; i < 3; i += 1) {
-    await waitForNode(page, 'sprite_next');
-    await tap('sprite_next');
-  }
-  await waitForNode(page, 'input_name');
-  // Typed as a player types, with a slip mended by Backspace.
-  await page.keyboard.type(`${name.slice(0, -1)}x`);
-  await page.keyboard.press('Backspace');
-  await page.keyboard.type(name.slice(-1));
-  await page.waitForFunction((typed) => {
-    const tree = JSON.parse(Module.ccall('kobal_web_scene_json', 'string', [], []));
-    const find = (n) => n && (n.name === 'input_name' ? n : (n.children || []).map(find).find(Boolean));
-    const field = find(tree);
-    return field && field.text === typed;
-  }, name, { timeout: STEP_TIMEOUT });
-  await tap('button_ok');
-  await page.waitForFunction((n) => JSON.parse(Module.ccall('kobal_web_record', 'string', [], [])).name === n,
-    name, { timeout: STEP_TIMEOUT });
-  await waitForNode(page, 'sprite_next');
-  await tap('sprite_next');
-  await page.waitForFunction(() => !Module.ccall('kobal_web_scene_json', 'string', [], []).includes('"NameInputLayer"'),
-    null, { timeout: STEP_TIMEOUT });
-  // The first day's bonus, collected from its pop-up: it is paid once the stamp has come down.
-  const before = (await record(page)).money;
-  await waitForNode(page, 'button_get');
-  await tap('button_get');
-  await page.waitForFunction((m) => JSON.parse(Module.ccall('kobal_web_record', 'string', [], [])).money > m,
-    before, { timeout: STEP_TIMEOUT });
-  await page.waitForFunction(() => !Module.ccall('kobal_web_scene_json', 'string', [], []).includes('"DailyBonusLayer"'),
-    null, { timeout: STEP_TIMEOUT });
-  return (await record(page)).money - before;
-}
-
 describe('the first run', () => {
   test('by clicks and typing: the guide, a name, the day\'s bonus, a 777 spin; a reload and a new tab keep them', async () => {
     const context = await newPlayer(env);
@@ -189,65 +152,36 @@ describe('the first run', () => {
       await context.close();
     }
   });
-
-  test('a touch screen\'s finger moves the guide on', async () => {
-    const context = await newPlayer(env, { hasTouch: true, isMobile: true });
-    try {
-      const page = await openGame(context, env.url, 'lang=zh&mute=1');
-      await firstRun(page, 'Bo', async (path) => {
-        await waitForNode(page, path);
-        const at = await nodePoint(page, path);
-        await page.touchscreen.tap(at.x, at.y);
-        await frames(page, 4);
-      });
-      assert.equal((await record(page)).name, 'Bo');
-      assert.deepEqual(consoleErrors(page), []);
-    } finally {
-      await context.close();
-    }
-  });
-
-  test('Escape in the lobby is the back key: the game saves and ends, and the page says so', async () => {
-    const context = await newPlayer(env);
-    try {
-      const page = await openGame(context, env.url, 'lang=en&mute=1');
-      await firstRun(page, 'Carol');
-      await page.keyboard.press('Escape');
-      await page.locator('#message').waitFor({ state: 'visible', timeout: STEP_TIMEOUT });
-      assert.match(await page.locator('#message').textContent(), /The game has ended/);
-      await waitForSaved(page);
-      await page.reload();
-      await waitForScreen(page, 'StartMenuLayer');
-      assert.equal((await record(page)).name, 'Carol');
-      assert.deepEqual(consoleErrors(page), []);
-    } finally {
-      await context.close();
-    }
-  });
 });
 
 describe('the host in the page', () => {
-  test('a purchase asks with the page\'s confirm dialog: confirmed it pays, dismissed it does not', async () => {
+  test('a purchase asks with the page\'s own dialog in the player\'s language, naming the coins and the price: confirmed it pays, cancelled it does not', async () => {
     const context = await newPlayer(env);
     try {
-      const page = await openGame(context, env.url, 'lang=en&mute=1');
+      const page = await openGame(context, env.url, 'lang=zh&mute=1');
       await firstRun(page, 'Dee');
       await clickNode(page, 'button_buycoins');
       const wallet = (await record(page)).money;
+      const dialog = page.locator('#purchase');
 
-      let asked = '';
-      page.once('dialog', (dialog) => { asked = dialog.message(); dialog.accept(); });
       let from = page.kobal.lines.length;
-      await clickNode(page, 'offer_2/iapnode_root/button_buy');
+      await clickNode(page, 'offer_2/iapnode_root/button_buy'); // the 200k offer: 100 000 coins and as many again
+      await dialog.waitFor({ state: 'visible', timeout: STEP_TIMEOUT });
+      assert.equal(await page.locator('#purchase-title').textContent(), '购买此商品？');
+      assert.equal(await page.locator('#purchase-offer').textContent(), '200k 金币，+100 %，$19.99');
+      assert.equal(await page.locator('#purchase-buy').textContent(), '购买');
+      await page.locator('#purchase-buy').click();
       await waitForLine(page, /DesktopHost: purchase of \S+ completed/, STEP_TIMEOUT, from);
-      assert.match(asked, /^Buy \S+\?$/);
+      assert.equal(await dialog.isVisible(), false);
       await page.waitForFunction((m) => JSON.parse(Module.ccall('kobal_web_record', 'string', [], [])).money > m,
         wallet, { timeout: STEP_TIMEOUT });
       const bought = (await record(page)).money;
+      assert.equal(bought, wallet + 200000);
 
-      page.once('dialog', (dialog) => dialog.dismiss());
       from = page.kobal.lines.length;
       await clickNode(page, 'offer_4/iapnode_root/button_buy');
+      await dialog.waitFor({ state: 'visible', timeout: STEP_TIMEOUT });
+      await page.locator('#purchase-cancel').click();
       await waitForLine(page, /DesktopHost: purchase of \S+ cancelled/, STEP_TIMEOUT, from);
       await frames(page, 30);
       assert.equal((await record(page)).money, bought, 'a cancelled purchase pays nothing');

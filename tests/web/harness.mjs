@@ -3,7 +3,7 @@
 // touches on the canvas, the console watched for errors, and the desktop program's headless screenshots.
 //
 // Paths come from the environment CTest sets (tests/web/CMakeLists.txt):
-//   KOBAL_WEB_DIR          the web build's page folder (kobal-slots.html, .js, .wasm, .data)
+//   KOBAL_WEB_DIR          the web build's page folder (index.html, kobal-slots.js, .wasm, .data, ...)
 //   KOBAL_NATIVE_PROGRAM   the desktop program, for the pictures to compare with
 //   KOBAL_CHROMIUM         the browser (default /usr/bin/chromium)
 //   KOBAL_WEB_TEST_OUT     where pictures and differences are written
@@ -62,6 +62,13 @@ export async function newPlayer(env, options = {}) {
 // Opens the game's page in `context`; `query` is the address's query ("lang=en&mute=1"). Collects the
 // console: page.kobal.errors holds every error line and uncaught exception.
 export async function openGame(context, url, query = '') {
+  const page = await openPage(context, url, query);
+  await waitForFirstFrame(page);
+  return page;
+}
+
+// The page opened, without waiting for the game (another tab's page, the first tap).
+export async function openPage(context, url, query = '') {
   const page = await context.newPage();
   const kobal = { errors: [], lines: [] };
   page.kobal = kobal;
@@ -72,10 +79,17 @@ export async function openGame(context, url, query = '') {
   });
   page.on('pageerror', (error) => kobal.errors.push(`uncaught: ${error.message}`));
   page.on('crash', () => kobal.errors.push('the page crashed'));
-  await page.goto(`${url}kobal-slots.html${query ? `?${query}` : ''}`);
-  await page.waitForFunction(() => performance.getEntriesByName('kobal-first-frame').length > 0, null,
-    { timeout: LOAD_TIMEOUT });
+  await page.goto(`${url}${query ? `?${query}` : ''}`);
   return page;
+}
+
+export async function waitForFirstFrame(page, timeout = LOAD_TIMEOUT) {
+  await page.waitForFunction(() => performance.getEntriesByName('kobal-first-frame').length > 0, null,
+    { timeout });
+}
+
+export async function hasFirstFrame(page) {
+  return page.evaluate(() => performance.getEntriesByName('kobal-first-frame').length > 0);
 }
 
 export function consoleErrors(page) {
@@ -250,4 +264,46 @@ export async function comparePictures(a, b, name, channel = 24) {
   await writeFile(join(OUT_DIR, `${name}-difference.png`), PNG.sync.write(diff));
   const pixels = a.width * a.height;
   return { differing: differing / pixels, mean: total / (pixels * 3) };
+}
+
+// Typed as a player types on a keyboard, with a slip mended by Backspace.
+export async function typeOnKeyboard(page, name) {
+  await page.keyboard.type(`${name.slice(0, -1)}x`);
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(name.slice(-1));
+}
+
+// The lobby's first-run guide: three guide texts moved on by the arrow, the name typed into the field, OK,
+// the last guide text and its arrow. `tap` touches a node (a mouse click unless told otherwise), `type`
+// types the name once the field shows (on the keyboard unless told otherwise).
+export async function firstRun(page, name, { tap = (path) => clickNode(page, path), type = typeOnKeyboard } = {}) {
+  await waitForScreen(page, 'StartMenuLayer');
+  for (let i = 0; i < 3; i += 1) {
+    await waitForNode(page, 'sprite_next');
+    await tap('sprite_next');
+  }
+  await waitForNode(page, 'input_name');
+  await type(page, name);
+  await page.waitForFunction((typed) => {
+    const tree = JSON.parse(Module.ccall('kobal_web_scene_json', 'string', [], []));
+    const find = (n) => n && (n.name === 'input_name' ? n : (n.children || []).map(find).find(Boolean));
+    const field = find(tree);
+    return field && field.text === typed;
+  }, name, { timeout: STEP_TIMEOUT });
+  await tap('button_ok');
+  await page.waitForFunction((n) => JSON.parse(Module.ccall('kobal_web_record', 'string', [], [])).name === n,
+    name, { timeout: STEP_TIMEOUT });
+  await waitForNode(page, 'sprite_next');
+  await tap('sprite_next');
+  await page.waitForFunction(() => !Module.ccall('kobal_web_scene_json', 'string', [], []).includes('"NameInputLayer"'),
+    null, { timeout: STEP_TIMEOUT });
+  // The first day's bonus, collected from its pop-up: it is paid once the stamp has come down.
+  const before = (await record(page)).money;
+  await waitForNode(page, 'button_get');
+  await tap('button_get');
+  await page.waitForFunction((m) => JSON.parse(Module.ccall('kobal_web_record', 'string', [], [])).money > m,
+    before, { timeout: STEP_TIMEOUT });
+  await page.waitForFunction(() => !Module.ccall('kobal_web_scene_json', 'string', [], []).includes('"DailyBonusLayer"'),
+    null, { timeout: STEP_TIMEOUT });
+  return (await record(page)).money - before;
 }

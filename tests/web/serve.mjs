@@ -6,7 +6,7 @@
 //
 //   node tests/web/serve.mjs DIR [PORT]     # PORT 0 (the default) picks a free port
 //
-// Prints "serving DIR at http://127.0.0.1:PORT/kobal-slots.html" once it listens. Used by scripts/web.sh
+// Prints "serving DIR at http://127.0.0.1:PORT/" once it listens. Used by scripts/web.sh
 // and by the browser tests (startServer).
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
@@ -22,7 +22,10 @@ const TYPES = {
   '.data': 'application/octet-stream',
   '.png': 'image/png',
   '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
 };
+// Looked for again on every start: the page, and the service worker that says which version is current.
+const FRESH = new Set(['.html', '.webmanifest']);
 
 export async function startServer(dir, port = 0) {
   const root = resolve(dir);
@@ -31,7 +34,7 @@ export async function startServer(dir, port = 0) {
     try {
       const url = new URL(req.url, 'http://127.0.0.1');
       let rel = decodeURIComponent(url.pathname);
-      if (rel.endsWith('/')) rel += 'kobal-slots.html';
+      if (rel.endsWith('/')) rel += 'index.html';
       const path = normalize(join(root, rel));
       if (path !== root && !path.startsWith(root + sep)) {
         res.writeHead(403).end();
@@ -44,7 +47,7 @@ export async function startServer(dir, port = 0) {
       }
       const headers = {
         'Content-Type': TYPES[extname(path)] || 'application/octet-stream',
-        'Cache-Control': extname(path) === '.html' ? 'no-cache' : 'max-age=3600',
+        'Cache-Control': FRESH.has(extname(path)) || path.endsWith(`${sep}sw.js`) ? 'no-cache' : 'max-age=3600',
         'Last-Modified': info.mtime.toUTCString(),
         // An isolated page: the browser's clock then has its fine resolution for the frame times.
         'Cross-Origin-Opener-Policy': 'same-origin',
@@ -94,7 +97,7 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
     process.exit(2);
   }
   startServer(dir, port).then(({ url }) => {
-    console.log(`serving ${resolve(dir)} at ${url}kobal-slots.html`);
+    console.log(`serving ${resolve(dir)} at ${url}`);
   }, (err) => {
     console.error(`serve.mjs: ${err.message}`);
     process.exit(1);

@@ -1,6 +1,7 @@
 #include "platform/web/WebRunner.h"
 
 #include "base/Log.h"
+#include "input/TextInput.h"
 #include "input/TouchInput.h"
 #include "platform/sdl/SdlGLView.h"
 #include "scene/Director.h"
@@ -13,7 +14,13 @@
 #include <cmath>
 
 // The page's side (WebRunner.js).
-extern "C" void kobal_web_game_ended();
+extern "C" {
+void kobal_web_game_ended();
+// Shows the page's text input over the field (fractions of the canvas from its top-left corner, the font
+// size a fraction of the canvas height) holding `text`, or moves it there.
+void kobal_web_editor_show(double x, double y, double w, double h, double fontSize, const char* text);
+void kobal_web_editor_hide();
+}
 
 namespace ke {
 
@@ -148,6 +155,7 @@ void WebRunner::frame() {
     lastMs_ = start;
     sdl_.frame(dt);
     ++frames_;
+    followFocusedField();
     if (frameObserver_) {
         frameObserver_(emscripten_get_now() - start);
     }
@@ -156,8 +164,59 @@ void WebRunner::frame() {
     }
 }
 
+void WebRunner::stop() {
+    if (running_) {
+        finish();
+    }
+}
+
+void WebRunner::sendBackKey() {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = SDLK_AC_BACK;
+        e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+        SDL_PushEvent(&e);
+    }
+}
+
+void WebRunner::followFocusedField() {
+    TextInputLook look;
+    TextInputDelegate* focused = TextInput::getInstance().getFocused();
+    SdlGLView* view = sdl_.getView();
+    bool shown = focused && view && focused->describeInput(look);
+    if (!shown) {
+        if (editorShown_) {
+            editorShown_ = false;
+            kobal_web_editor_hide();
+        }
+        return;
+    }
+    Size design = view->getDesignResolutionSize();
+    if (design.width <= 0.f || design.height <= 0.f) {
+        return;
+    }
+    double x = look.box.origin.x / design.width;
+    double y = 1.0 - (look.box.origin.y + look.box.size.height) / design.height;
+    double w = look.box.size.width / design.width;
+    double h = look.box.size.height / design.height;
+    double font = look.fontSize / design.height;
+    EditorPlace place{x, y, w, h, font, look.text};
+    if (editorShown_ && place == editorPlace_) {
+        return;
+    }
+    editorShown_ = true;
+    editorPlace_ = place;
+    kobal_web_editor_show(x, y, w, h, font, look.text.c_str());
+}
+
 void WebRunner::finish() {
     running_ = false;
+    if (editorShown_) {
+        editorShown_ = false;
+        kobal_web_editor_hide();
+    }
     emscripten_cancel_main_loop();
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
     sdl_.shutdown();
@@ -166,3 +225,20 @@ void WebRunner::finish() {
 }
 
 } // namespace ke
+
+// What the page's text input hands over: typed text (UTF-8) and deletions, as the keyboard's would be.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void kobal_web_editor_typed(const char* utf8) {
+    if (utf8) {
+        ke::TextInput::getInstance().insertText(utf8);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void kobal_web_editor_deleted(int characters) {
+    for (int i = 0; i < characters && ke::TextInput::getInstance().hasFocus(); ++i) {
+        ke::TextInput::getInstance().deleteBackward();
+    }
+}
+
+} // extern "C"

@@ -4,7 +4,10 @@
 // one (at most 0.25 s, so a tab the browser throttled does not fast-forward the game).
 //
 // Input: the mouse's left button and the first finger on a touch screen are the single touch; Escape is the
-// back key; typed text goes to the focused text field. The page's visibility is the app's background and
+// back key; typed text goes to the focused text field. While a field has the focus the page shows a real
+// text input over it (its place, size and font size follow the field's), so a phone brings up its keyboard;
+// what is typed and deleted there goes to the field as typed text does, and the input goes away when the
+// field lets the focus go. The page's visibility is the app's background and
 // foreground: a hidden page stops the animation loop and pauses the music at once, a shown page resumes
 // them (the window's focus does not count: a page keeps running beside other windows). When the game ends
 // (the back key in the lobby), the loop stops and the page is told (Module.onGameEnded).
@@ -13,6 +16,7 @@
 #include "platform/sdl/SdlRunner.h"
 
 #include <functional>
+#include <string>
 
 union SDL_Event;
 
@@ -42,6 +46,12 @@ public:
     // number from 0 to one day.
     bool advance(double seconds);
 
+    // Ends the game now, as the end of the game does (the page is told), without waiting for a frame.
+    void stop();
+    bool isRunning() const { return running_; }
+    // Queues the back key (pressed and released) for the next frame.
+    void sendBackKey();
+
     SdlRunner& sdl() { return sdl_; }
     long frames() const { return frames_; }
 
@@ -50,6 +60,16 @@ private:
     void frame();
     void handle(const SDL_Event& event);
     void finish();
+    void followFocusedField();
+
+    // Where the page's text input was last put, so it is moved only when the field moves or changes.
+    struct EditorPlace {
+        double x, y, w, h, font;
+        std::string text;
+        bool operator==(const EditorPlace& o) const {
+            return x == o.x && y == o.y && w == o.w && h == o.h && font == o.font && text == o.text;
+        }
+    };
 
     SdlRunner sdl_;
     double lastMs_ = 0.0;
@@ -58,6 +78,8 @@ private:
     long long fingerId_ = 0;
     bool running_ = false;
     bool stepped_ = false;
+    bool editorShown_ = false;
+    EditorPlace editorPlace_{};
     std::function<void(double)> frameObserver_;
 };
 

@@ -1,0 +1,309 @@
+// The page as a phone's app: one game per save across tabs, the first run by touch alone through the page's
+// text input, the first tap, a phone held sideways, the end of the game with "play again", and the service
+// worker's offline copy (installable, offline, replaced by a new version).
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { cp, mkdtemp, readFile, rm, utimes, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  OUT_DIR, STEP_TIMEOUT, WEB_DIR, clickNode, consoleErrors, firstRun, frames, hasFirstFrame, newPlayer,
+  nodePoint, openGame, openPage, record, startBrowser, waitForFirstFrame, waitForNode, waitForSaved, waitForScreen,
+} from './harness.mjs';
+import { startServer } from './serve.mjs';
+
+let env;
+before(async () => { env = await startBrowser(); });
+after(async () => { if (env) await env.close(); });
+
+// A phone in the hand: 390 x 844 CSS pixels at three device pixels each, a touch screen and no mouse.
+const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+const PAGE_TEXTS = {
+  en: { otherTab: 'The game is already open in another tab.', playHere: 'Play here', tap: 'Tap to play',
+    ended: 'The game has ended.', playAgain: 'Play again', turn: 'Turn your phone upright to play.',
+    movedAway: /now open in another tab/ },
+  zh: { otherTab: '游戏已在另一个标签页中打开。', playHere: '在此处玩', tap: '点击开始游戏', ended: '游戏已结束。',
+    playAgain: '再玩一次', turn: '请竖起手机进行游戏。', movedAway: /已在另一个标签页中打开/ },
+};
+
+async function messageShown(page) {
+  await page.locator('#message').waitFor({ state: 'visible', timeout: STEP_TIMEOUT });
+  return { text: await page.locator('#message-text').textContent(), button: await page.locator('#message-button').textContent() };
+}
+
+async function touch(page, locator) {
+  const box = await locator.boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+async function shoot(page, name) {
+  await page.screenshot({ path: join(OUT_DIR, `phone-${name}.png`) });
+}
+
+describe('one game per save', () => {
+  test('a second tab shows the other-tab page; "play here" stops the first, which saves, and the second plays on that save', async () => {
+    const context = await newPlayer(env);
+    try {
+      const first = await openGame(context, env.url, 'lang=en&mute=1');
+      await firstRun(first, 'Alice');
+      await waitForSaved(first);
+
+      const second = await openPage(context, env.url, 'lang=en&mute=1');
+      assert.deepEqual(await messageShown(second), { text: PAGE_TEXTS.en.otherTab, button: PAGE_TEXTS.en.playHere });
+      await frames(second, 30);
+      assert.equal(await hasFirstFrame(second), false, 'the second tab runs no game beside the first');
+
+      // The first tab goes on playing and buys 200k: 200 000 coins on top of its wallet, saved.
+      await clickNode(first, 'button_buycoins');
+      const wallet = (await record(first)).money;
+      await clickNode(first, 'offer_2/iapnode_root/button_buy');
+      await first.locator('#purchase-buy').click();
+      await first.waitForFunction((m) => JSON.parse(Module.ccall('kobal_web_record', 'string', [], [])).money > m,
+        wallet, { timeout: STEP_TIMEOUT });
+      const bought = (await record(first)).money;
+      assert.equal(bought, wallet + 200000);
+
+      await second.locator('#message-button').click();
+      const moved = await messageShown(first);
+      assert.match(moved.text, PAGE_TEXTS.en.movedAway, 'the first tab says where the game went');
+      await waitForFirstFrame(second);
+      await waitForScreen(second, 'StartMenuLayer');
+      const taken = await record(second);
+      assert.equal(taken.name, 'Alice');
+      assert.equal(taken.money, bought, 'the second tab plays on with the purchase the first one made');
+      assert.deepEqual(consoleErrors(first), []);
+      assert.deepEqual(consoleErrors(second), []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the other-tab page speaks the player\'s language', async () => {
+    const context = await newPlayer(env, { locale: 'zh-CN' });
+    try {
+      await openGame(context, env.url, 'mute=1');
+      const second = await openPage(context, env.url, 'mute=1');
+      assert.deepEqual(await messageShown(second), { text: PAGE_TEXTS.zh.otherTab, button: PAGE_TEXTS.zh.playHere });
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+// The phone's keyboard as the page sees it: text inserted into the focused input with no key events, a
+// slip taken back with its delete key; in Chinese through the input method's composition, which reaches
+// the field only once committed.
+async function typeByTouch(page, name, lang) {
+  const input = page.locator('#kobal-text-input');
+  await input.waitFor({ state: 'visible', timeout: STEP_TIMEOUT });
+  // The input covers the field, in the field's font size.
+  const box = await input.boundingBox();
+  const field = await nodeBox(page, 'node_input/input_name');
+  for (const [a, b] of [[box.x, field.x], [box.y, field.y], [box.width, field.width], [box.height, field.height]]) {
+    assert.ok(Math.abs(a - b) < 2, `the input sits at ${JSON.stringify(box)}, the field at ${JSON.stringify(field)}`);
+  }
+  const fontPx = await input.evaluate((e) => parseFloat(getComputedStyle(e).fontSize));
+  assert.ok(fontPx > 8 && fontPx < box.height, `font ${fontPx} px in a ${box.height} px field`);
+  await touch(page, input);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'kobal-text-input', 'the touch focused the input');
+  const fieldText = () => page.evaluate(() => {
+    const tree = JSON.parse(Module.ccall('kobal_web_scene_json', 'string', [], []));
+    const find = (n) => n && (n.name === 'input_name' ? n : (n.children || []).map(find).find(Boolean));
+    return find(tree).text;
+  });
+  if (lang === 'zh') {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Input.imeSetComposition', { text: 'b', selectionStart: 1, selectionEnd: 1 });
+    await frames(page, 4);
+    assert.equal(await fieldText(), '', 'a composition reaches the field only once committed');
+    await page.keyboard.insertText(`${name.slice(0, -1)}x`); // the input method commits its text
+  } else {
+    await page.keyboard.insertText(`${name.slice(0, -1)}x`);
+  }
+  await frames(page, 4);
+  assert.equal(await fieldText(), `${name.slice(0, -1)}x`);
+  await input.evaluate(() => document.execCommand('delete')); // the keyboard's delete key
+  await page.keyboard.insertText(name.slice(-1));
+}
+
+async function nodeBox(page, path) {
+  const fraction = await page.evaluate((p) => JSON.parse(Module.ccall('kobal_web_node_point', 'string',
+    ['string'], [p])), path);
+  const canvas = await page.locator('#canvas').boundingBox();
+  return {
+    x: canvas.x + (fraction[0] - fraction[2] / 2) * canvas.width,
+    y: canvas.y + (fraction[1] - fraction[3] / 2) * canvas.height,
+    width: fraction[2] * canvas.width,
+    height: fraction[3] * canvas.height,
+  };
+}
+
+describe('a phone', () => {
+  for (const lang of ['en', 'zh']) {
+    test(`the first run by touch alone, the name typed through the page's input (${lang}); the lobby, the 777 slot and the store`, async () => {
+      const context = await newPlayer(env, PHONE);
+      try {
+        const page = await openGame(context, env.url, `lang=${lang}&mute=1`);
+        const tapNode = async (path) => {
+          await waitForNode(page, path);
+          const at = await nodePoint(page, path);
+          await page.touchscreen.tap(at.x, at.y);
+          await frames(page, 4);
+        };
+        const name = lang === 'zh' ? 'Bo' : 'Ann';
+        await firstRun(page, name, {
+          tap: tapNode,
+          type: async (p, n) => {
+            await typeByTouch(p, n, lang);
+            await shoot(p, `first-run-name-${lang}`);
+          },
+        });
+        assert.equal((await record(page)).name, name);
+        assert.equal(await page.locator('#kobal-text-input').isVisible(), false, 'the input goes with the field\'s focus');
+        await shoot(page, `lobby-${lang}`);
+
+        await tapNode('button_buycoins');
+        await waitForNode(page, 'offer_0/iapnode_root/button_buy');
+        await shoot(page, `store-${lang}`);
+        await tapNode('button_close');
+        const canvas = await page.locator('#canvas').boundingBox(); // the carousel's 777 button
+        await page.touchscreen.tap(canvas.x + (320 / 640) * canvas.width, canvas.y + (1 - 905 / 1136) * canvas.height);
+        await waitForScreen(page, 'LineLayer');
+        await frames(page, 30);
+        await shoot(page, `777-${lang}`);
+        assert.deepEqual(consoleErrors(page), []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('the first screen waits for a tap, so that the loading music can play', async () => {
+    const context = await newPlayer(env, PHONE);
+    try {
+      const page = await openPage(context, env.url, 'lang=zh');
+      const tap = page.locator('#tap');
+      await tap.waitFor({ state: 'visible', timeout: STEP_TIMEOUT });
+      assert.equal(await tap.textContent(), PAGE_TEXTS.zh.tap);
+      await page.waitForFunction(() => Module.downloadProgress === 1, null, { timeout: STEP_TIMEOUT });
+      await frames(page, 30);
+      assert.equal(await hasFirstFrame(page), false, 'nothing starts before the tap');
+      await touch(page, tap);
+      await waitForFirstFrame(page);
+      await waitForScreen(page, 'LoadingLayer');
+      assert.equal(await tap.isVisible(), false);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('held sideways, the page asks to turn the phone', async () => {
+    const context = await newPlayer(env, { ...PHONE, viewport: { width: 844, height: 390 } });
+    try {
+      const page = await openGame(context, env.url, 'lang=en&mute=1');
+      const turn = page.locator('#turn');
+      assert.equal(await turn.isVisible(), true);
+      assert.equal(await page.locator('#turn-text').textContent(), PAGE_TEXTS.en.turn);
+      assert.equal(await page.locator('#canvas').isVisible(), false, 'no 220-pixel game beside it');
+      await page.setViewportSize({ width: 390, height: 844 });
+      assert.equal(await turn.isVisible(), false, 'upright, the game shows');
+      assert.equal(await page.locator('#canvas').isVisible(), true);
+    } finally {
+      await context.close();
+    }
+  });
+
+  // Escape on a computer, the back gesture on a phone (the game is the page's only history entry).
+  const endings = [
+    { how: 'Escape', lang: 'en', end: (page) => page.keyboard.press('Escape') },
+    { how: 'the back gesture', lang: 'zh', end: (page) => page.evaluate(() => history.back()) },
+  ];
+  for (const ending of endings) {
+    test(`${ending.how} in the lobby ends the game, saved; the ended page offers "play again" (${ending.lang})`, async () => {
+      const context = await newPlayer(env);
+      try {
+        const page = await openGame(context, env.url, `lang=${ending.lang}&mute=1`);
+        await firstRun(page, 'Carol');
+        await ending.end(page);
+        assert.deepEqual(await messageShown(page),
+          { text: PAGE_TEXTS[ending.lang].ended, button: PAGE_TEXTS[ending.lang].playAgain });
+        await waitForSaved(page);
+        await page.locator('#message-button').click();
+        await waitForFirstFrame(page);
+        await waitForScreen(page, 'StartMenuLayer');
+        assert.equal((await record(page)).name, 'Carol');
+        assert.deepEqual(consoleErrors(page), []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+describe('the app on the home screen', () => {
+  test('installable; offline once loaded; a new version replaces the kept one at the next start', async () => {
+    // A copy of the page on a server of its own, which the test changes and stops.
+    const dir = await mkdtemp(join(tmpdir(), 'kobal-web-app-'));
+    await cp(WEB_DIR, dir, { recursive: true });
+    let server = await startServer(dir);
+    const context = await newPlayer(env);
+    try {
+      const page = await openGame(context, server.url, 'lang=en&mute=1');
+      await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: STEP_TIMEOUT });
+      const cdp = await context.newCDPSession(page);
+      // The test's browser profiles are private ones, which never install anything: that answer aside,
+      // Chromium finds nothing missing.
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+      const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
+      assert.equal(manifest.display, 'standalone');
+      assert.equal(manifest.orientation, 'portrait');
+      assert.deepEqual(manifest.icons.map((i) => i.sizes), ['192x192', '512x512']);
+
+      // A new version on the server: the page is changed, and so is its worker's version.
+      const worker = await readFile(join(dir, 'sw.js'), 'utf8');
+      const version = /const VERSION = '([^']+)'/.exec(worker)[1];
+      await writeFile(join(dir, 'sw.js'), worker.replace(version, `${version}-next`));
+      const html = await readFile(join(dir, 'index.html'), 'utf8');
+      await writeFile(join(dir, 'index.html'), html.replace('<head>', '<head>\n<meta name="kobal-test-build" content="next">'));
+      // Later than the copy by more than the second Last-Modified resolves, as a real new version is.
+      const later = new Date(Date.now() + 10_000);
+      for (const file of ['sw.js', 'index.html']) await utimes(join(dir, file), later, later);
+      const isNext = () => page.evaluate(() => !!document.querySelector('meta[name="kobal-test-build"]'));
+
+      // Starts go on until the new version runs (the start that finds it fetches it beside the old one).
+      for (let start = 0; start < 3 && !(await isNext().catch(() => false)); start += 1) {
+        try {
+          await page.reload();
+          await waitForFirstFrame(page);
+          // The new version is in place once its worker has taken over and removed the old copy.
+          await page.evaluate(async (v) => {
+            for (let i = 0; i < 200; i += 1) {
+              if (JSON.stringify(await caches.keys()) === JSON.stringify([`kobal-slots-${v}-next`])) return;
+              await new Promise((done) => setTimeout(done, 100));
+            }
+          }, version);
+        } catch (err) {
+          // The start that found the new version may start again on it by itself.
+          if (!/context was destroyed|navigat/i.test(String(err))) throw err;
+        }
+      }
+      await waitForFirstFrame(page);
+      assert.equal(await isNext(), true, 'the new version runs');
+      assert.deepEqual(await page.evaluate(() => caches.keys()), [`kobal-slots-${version}-next`], 'the old copy is gone');
+
+      // No network at all: the server is stopped.
+      await server.close();
+      server = null;
+      await page.reload();
+      await waitForFirstFrame(page);
+      await waitForScreen(page, 'StartMenuLayer');
+      assert.equal(await isNext(), true, 'offline, the kept version starts');
+    } finally {
+      await context.close();
+      if (server) await server.close();
+      await rm(dir, { recursive: true, force: true });
+    }
+  });
+});
