@@ -16,3 +16,11 @@ function(kobal_warnings target)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
 endfunction()
+
+# Release builds are what the Debian package ships (scripts/package.sh): hardened as Debian builds its own,
+# with the libc calls whose buffer sizes are known checked (fortified) and every symbol bound at start so the
+# relocations can be read-only for the whole run.
+if(NOT EMSCRIPTEN)
+    add_compile_options("$<$<CONFIG:Release>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+    add_link_options("$<$<CONFIG:Release>:LINKER:-z,relro,-z,now>")
+endif()

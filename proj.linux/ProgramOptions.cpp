@@ -9,6 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifndef KOBAL_VERSION
+#error "KOBAL_VERSION (the project's version) is set by the build"
+#endif
+
 namespace {
 
 // A plain decimal number of seconds ("10", "2.5", "1e3"), finite, from 0 to the maximum.
@@ -48,6 +52,8 @@ const char* programUsage() {
     static const std::string usage =
         std::string(
             "Usage: kobal-slots [options]\n"
+            "\n"
+            "Options:\n"
             "  --headless           run without a window on a virtual clock (offscreen rendering)\n"
             "  --script FILE        run the steps of FILE (implies --headless); see the README\n"
             "  --seconds S          headless without a script: run S seconds of game time (default 10,\n"
@@ -55,7 +61,9 @@ const char* programUsage() {
             "  --data-dir DIR       where the save and preferences live (default: the XDG data dir;\n"
             "                       the environment variable KOBAL_DATA_DIR does the same)\n"
             "  --lang zh|en         interface language (default: from the locale)\n"
-            "  --resources DIR      the built Resources/ folder (default: found beside the program)\n"
+            "  --resources DIR      the game's content folder (default: found from the program's place:\n"
+            "                       Resources/ of the build tree, or the installed\n"
+            "                       share/games/kobal-slots)\n"
             "  --mute               no sound device\n"
             "  --open NAME          skip the loading screen and show one piece of the game at once (on a\n"
             "                       plain screen, the lobby or its machine), windowed or headless; NAME is\n"
@@ -65,8 +73,13 @@ const char* programUsage() {
         "                       per frame and peak memory (see the README)\n"
         "  --jvm                the host is the Java host (proj.jvm/) in a Java VM started in this process\n"
         "                       (needs a JDK or JRE; see the README)\n"
+        "  --version            the game's version\n"
         "  --help               this text\n";
     return usage.c_str();
+}
+
+const char* programVersion() {
+    return KOBAL_VERSION;
 }
 
 bool ProgramOptions::parse(int argc, const char* const* argv, std::string& error) {
@@ -137,6 +150,8 @@ bool ProgramOptions::parse(int argc, const char* const* argv, std::string& error
             stats = true;
         } else if (option == "--help" || option == "-h") {
             help = true;
+        } else if (option == "--version") {
+            version = true;
         } else {
             error = "unknown option '" + option + "'";
             return false;

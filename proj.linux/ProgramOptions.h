@@ -23,6 +23,7 @@ struct ProgramOptions {
     bool stats = false;
     bool jvm = false; // the host is the Java host, in a Java VM started in this process
     bool help = false;
+    bool version = false;
 
     // Reads the command line. False with the reason on the first option that is unknown, lacks its value
     // or has a bad one.
@@ -36,3 +37,5 @@ struct ProgramOptions {
 
 // The --help text.
 const char* programUsage();
+// The game's version ("0.1.0"), as --version prints it and the package is named.
+const char* programVersion();

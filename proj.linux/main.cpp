@@ -1,5 +1,6 @@
 // kobal-slots: the desktop program. Plays the game in a window, or headless on a virtual clock, optionally
 // driven by a script (see the README).
+#include "ContentLocator.h"
 #include "DataDirLock.h"
 #include "DesktopHost.h"
 #include "DesktopOverlay.h"
@@ -31,8 +32,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitizer builds keep every shared library loaded (dlclose does nothing), as the test programs do: SDL
@@ -44,29 +43,6 @@ extern "C" int dlclose(void*) {
 #endif
 
 namespace {
-
-bool isDir(const std::string& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Resources/ beside the program in the build tree, or share/kobal-slots/Resources of an install.
-std::string findResources(const std::string& given) {
-    if (!given.empty()) {
-        return given;
-    }
-    char exe[4096] = {0};
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string(".");
-    dir = dir.substr(0, dir.find_last_of('/'));
-    for (const std::string& candidate :
-         {dir + "/../Resources", dir + "/../share/kobal-slots/Resources", dir + "/Resources"}) {
-        if (isDir(candidate)) {
-            return candidate;
-        }
-    }
-    return KOBAL_BUILD_RESOURCES_DIR;
-}
 
 // Headless: the virtual clock, drawing offscreen when GL can be had without a display. Only the frames
 // something looks at are drawn (a 'shot' step, a screen capture), so a long run goes at the speed of the
@@ -181,17 +157,18 @@ int main(int argc, char** argv) {
         std::fputs(programUsage(), stdout);
         return 0;
     }
+    if (o.version) {
+        std::printf("kobal-slots %s\n", programVersion());
+        return 0;
+    }
     if (!o.check(std::getenv("KOBAL_DATA_DIR"), error)) {
         std::fprintf(stderr, "kobal-slots: %s\n", error.c_str());
         return 2;
     }
     ke::FileUtils* files = ke::FileUtils::getInstance();
-    std::string resources = findResources(o.resources);
-    if (!isDir(resources)) {
-        std::fprintf(
-            stderr,
-            "kobal-slots: no Resources folder at %s (build the 'resources' target, or pass --resources)\n",
-            resources.c_str());
+    std::string resources = ContentLocator::find(o.resources, ContentLocator::runningProgram(), error);
+    if (resources.empty()) {
+        std::fprintf(stderr, "kobal-slots: %s\n", error.c_str());
         return 1;
     }
     // Absolute, as content paths found through it are opened as they stand.
@@ -202,6 +179,8 @@ int main(int argc, char** argv) {
 
     // A window needs a display; without one, say so before anything is opened or started.
     if (!o.headless) {
+        // Known to the desktop by the name of its desktop entry, so the panel shows the game's icon.
+        ke::SdlGLView::setWindowClass(KOBAL_APP_ID);
         if (std::string why; !ke::SdlGLView::initVideo(why)) {
             std::fprintf(stderr, "kobal-slots: %s\n", why.c_str());
             std::fputs(kHeadlessHint, stderr);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -23,7 +24,10 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ignored; // a folder left in /tmp is no failure of the tool
+        std::filesystem::remove_all(dir, ignored);
+    }
 
     // Writes the recipe, runs the tool on it; returns the exit status and fills `output` with what it
     // printed.

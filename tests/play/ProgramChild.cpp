@@ -66,7 +66,7 @@ ProgramChild::ProgramChild(const TempDir& dir, const std::vector<std::string>& a
     : options_(options) {
     std::vector<std::string> envText = programEnvironment(dir, options.env);
     std::vector<char*> envp = pointers(envText);
-    std::vector<std::string> argv = {KOBAL_SLOTS_PROGRAM};
+    std::vector<std::string> argv = {options.program.empty() ? KOBAL_SLOTS_PROGRAM : options.program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp = pointers(argv);
 

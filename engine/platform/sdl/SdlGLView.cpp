@@ -113,6 +113,12 @@ bool SdlGLView::initVideo(std::string& whyNot) {
     return false;
 }
 
+void SdlGLView::setWindowClass(const std::string& name) {
+    // SDL reads these when its video starts (X11) and when it opens a window (Wayland).
+    ::setenv("SDL_VIDEO_X11_WMCLASS", name.c_str(), 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", name.c_str(), 0);
+}
+
 const std::string& SdlGLView::getLastError() {
     return lastError();
 }

@@ -33,6 +33,10 @@ public:
     // WAYLAND_DISPLAY), or on the driver SDL_VIDEODRIVER asks for; never on a stand-in that shows nothing.
     // False with the reason (the display and SDL's word on it) when there is no display to open a window on.
     static bool initVideo(std::string& whyNot);
+    // The class the desktop knows the windows by (X11's WM_CLASS, Wayland's application id): the name of
+    // the program's desktop entry, so that panels and task switchers show its icon and name. Takes effect
+    // when video starts; SDL_VIDEO_X11_WMCLASS and SDL_VIDEO_WAYLAND_WMCLASS in the environment still win.
+    static void setWindowClass(const std::string& name);
     // Opens the window (starting video first), titled `viewName`; a width or height of 0 fits the window to
     // the display (fitWindowSize for the design area 640 x 1136). nullptr (logged, and kept in getLastError)
     // when video or a GL context cannot be had.
