@@ -36,6 +36,18 @@ rm -f "$build"/kobal-slots_*.deb
 (cd "$build" && cpack -G DEB > "$build/cpack.log") || { cat "$build/cpack.log"; exit 1; }
 deb=$(ls "$build"/kobal-slots_*_amd64.deb)
 echo "package.sh: $deb ($(du -h "$deb" | cut -f1))"
+tree=$(mktemp -d /tmp/kobal-package.XXXXXX)
+trap 'rm -rf "$tree"' EXIT
+dpkg-deb -x "$deb" "$tree"
+
+# The screenshot the metadata names (to publish at the homepage's screenshots/lobby.png): the lobby as a new
+# player sees it once the guide is done and the daily bonus collected, drawn headless by the packed program.
+mkdir -p "$build/screenshots"
+printf '%s\n' "wait 8" "tap sprite_next" "tap sprite_next" "tap sprite_next" "tap input_name" "type Player" \
+    "tap button_ok" "tap sprite_next" "wait 1" "tap button_get" "wait 3" "shot $build/screenshots/lobby.png" "quit" > "$tree/shot.txt"
+SDL_AUDIODRIVER=dummy KOBAL_LOG_LEVEL=error "$tree/usr/games/kobal-slots" --headless --lang en \
+    --data-dir "$tree/shot-save" --script "$tree/shot.txt"
+echo "package.sh: $build/screenshots/lobby.png"
 [ "$check" -eq 1 ] || exit 0
 
 # --- checks -------------------------------------------------------------------------------------------------
@@ -50,9 +62,6 @@ checked() {
         failures=$((failures + 1))
     fi
 }
-tree=$(mktemp -d /tmp/kobal-package.XXXXXX)
-trap 'rm -rf "$tree"' EXIT
-dpkg-deb -x "$deb" "$tree"
 entry=$(ls "$tree"/usr/share/applications/*.desktop)
 metainfo=$(ls "$tree"/usr/share/metainfo/*.metainfo.xml)
 
