@@ -102,10 +102,11 @@ print(sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True).execute(
         [ -d "$root$path" ] || [ ! -e "$root$path" ] || fail "the purge left the package's $path"
     done < "$root/tmp/package-files"
     files > "$root/tmp/files-after"
-    # The backups of the user and group files are the dependencies' (a system user added and taken away).
+    # The backups of the user and group files are the dependencies' (a system user added and taken away);
+    # the player's ~/.cache, the libraries' (checked above).
     left=$(comm -13 "$root/tmp/files-before" "$root/tmp/files-after" |
         grep -v -x -e "\./${home#/}/\.local" -e "\./${home#/}/\.local/share" -e "\./${save#/}.*" \
-            -e '\./etc/\(passwd\|group\|shadow\|gshadow\)-' || true)
+            -e "\./${home#/}/\.cache.*" -e '\./etc/\(passwd\|group\|shadow\|gshadow\)-' || true)
     [ -z "$left" ] || fail "left behind after the purge: $left"
     [ -f "$db" ] || fail "the purge took the player's save"
     echo "install-test: installed, played, saved in $save, purged; only the save is left"
