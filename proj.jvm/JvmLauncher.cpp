@@ -1,5 +1,6 @@
 #include "JvmLauncher.h"
 
+#include "ContentLocator.h"
 #include "KobalNatives.h"
 #include "base/Log.h"
 #include "platform/Host.h"
@@ -31,7 +32,7 @@ namespace JvmLauncher {
 std::string findHostJar() {
     std::string dir = programDir();
     for (const std::string& candidate :
-         {dir + "/kobal-host.jar", dir + "/../share/kobal-slots/kobal-host.jar",
+         {dir + "/kobal-host.jar", dir + "/" + ContentLocator::installedFromProgram() + "/kobal-host.jar",
           std::string(KOBAL_HOST_JAR)}) {
         if (isFile(candidate)) {
             return candidate;

@@ -16,8 +16,8 @@ struct Options {
     std::vector<std::string> properties; // further "name=value" system properties
 };
 
-// The Java host's jar: beside the program, else in share/kobal-slots/ of an install, else where the build
-// wrote it. "" when none is there.
+// The Java host's jar: beside the program, else with the installed content (share/games/kobal-slots/ of
+// the program's prefix, as the package installs it), else where the build wrote it. "" when none is there.
 std::string findHostJar();
 
 // Starts the VM (the first call only: one VM per process), installs the JNI host as the game's host and

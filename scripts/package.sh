@@ -102,6 +102,15 @@ window_class_matches() {
 }
 checked "the window's class is the desktop entry's" window_class_matches
 
+# --jvm takes the Java host's classes from the package (the Java VM is this machine's JDK).
+jvm_host_from_package() {
+    local log=$tree/jvm.log
+    SDL_AUDIODRIVER=dummy KOBAL_LOG_LEVEL=info "$tree/usr/games/kobal-slots" --jvm --headless --mute \
+        --seconds 1 --data-dir "$tree/jvm-save" > "$log" 2>&1 || { cat "$log"; return 1; }
+    grep -q "Java host: $tree/usr/.*share/games/kobal-slots/kobal-host.jar" "$log" || { cat "$log"; return 1; }
+}
+checked "kobal-slots --jvm runs the Java host the package holds" jvm_host_from_package
+
 if [ "$failures" -ne 0 ]; then
     echo "package.sh: $failures checks failed" >&2
     exit 1
