@@ -30,8 +30,8 @@ public:
     struct Options {
         std::map<std::string, const char*> env; // variables to set; a value of nullptr unsets one
         std::string cwd;                        // "" for the test's own
-        std::string program;                    // "" for the built kobal-slots; else a copy of it
         double limitSeconds = 120;              // far beyond any healthy run here; for each wait
+        std::string program;                    // "" for the built kobal-slots; else a copy of it
     };
 
     ProgramChild(const TempDir& dir, const std::vector<std::string>& args) : ProgramChild(dir, args, {}) {}
