@@ -116,15 +116,14 @@ TEST(ContentLocator, TheProgramInstalledElsewhereFindsItsContent) {
     ASSERT_EQ(::symlink(KOBAL_RESOURCES_DIR, dir.file("prefix/share/games/kobal-slots").c_str()), 0);
 
     kt::ProgramChild::Options options;
-    options.program = program;
     options.cwd = dir.path();
     options.env = {{"KOBAL_LOG_LEVEL", "info"}};
-    kt::ProgramChild version(dir, {"--version"}, options);
+    kt::ProgramChild version(program, dir, {"--version"}, options);
     EXPECT_EQ(version.finish(), 0) << version.output();
     EXPECT_EQ(version.out(), "kobal-slots " KOBAL_PROJECT_VERSION "\n") << "the version is the project's";
 
-    kt::ProgramChild run(dir, {"--headless", "--mute", "--seconds", "3", "--data-dir", dir.file("save")},
-                         options);
+    kt::ProgramChild run(program, dir,
+                         {"--headless", "--mute", "--seconds", "3", "--data-dir", dir.file("save")}, options);
     EXPECT_EQ(run.finish(), 0) << run.output();
     EXPECT_NE(run.output().find("the game has started"), std::string::npos) << run.output();
     struct stat st {};
@@ -132,7 +131,7 @@ TEST(ContentLocator, TheProgramInstalledElsewhereFindsItsContent) {
 
     // Without the content the program says where it looked, and does not start.
     ASSERT_EQ(::unlink(dir.file("prefix/share/games/kobal-slots").c_str()), 0);
-    kt::ProgramChild lost(dir, {"--headless", "--mute", "--data-dir", dir.file("save")}, options);
+    kt::ProgramChild lost(program, dir, {"--headless", "--mute", "--data-dir", dir.file("save")}, options);
     EXPECT_EQ(lost.finish(), 1) << lost.output();
     EXPECT_NE(lost.err().find("no content beside the program"), std::string::npos) << lost.output();
     EXPECT_EQ(lost.output().find("the game has started"), std::string::npos) << lost.output();

@@ -63,10 +63,14 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 } // namespace
 
 ProgramChild::ProgramChild(const TempDir& dir, const std::vector<std::string>& args, const Options& options)
+    : ProgramChild(KOBAL_SLOTS_PROGRAM, dir, args, options) {}
+
+ProgramChild::ProgramChild(const std::string& program, const TempDir& dir,
+                           const std::vector<std::string>& args, const Options& options)
     : options_(options) {
     std::vector<std::string> envText = programEnvironment(dir, options.env);
     std::vector<char*> envp = pointers(envText);
-    std::vector<std::string> argv = {options.program.empty() ? KOBAL_SLOTS_PROGRAM : options.program};
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp = pointers(argv);
 

@@ -31,11 +31,13 @@ public:
         std::map<std::string, const char*> env; // variables to set; a value of nullptr unsets one
         std::string cwd;                        // "" for the test's own
         double limitSeconds = 120;              // far beyond any healthy run here; for each wait
-        std::string program;                    // "" for the built kobal-slots; else a copy of it
     };
 
     ProgramChild(const TempDir& dir, const std::vector<std::string>& args) : ProgramChild(dir, args, {}) {}
     ProgramChild(const TempDir& dir, const std::vector<std::string>& args, const Options& options);
+    // Another copy of the program, at `program`.
+    ProgramChild(const std::string& program, const TempDir& dir, const std::vector<std::string>& args,
+                 const Options& options);
     ~ProgramChild();
     ProgramChild(const ProgramChild&) = delete;
     ProgramChild& operator=(const ProgramChild&) = delete;
