@@ -1,6 +1,6 @@
 // Cost of the host bridge: one host call as the game makes it (ThirdPartyManager → AndroidFunctionHelper →
 // the installed host, look-up included) and one report of the host (a purchase reported through
-// nativeIapSuccess until its event is in the coin queue on the main thread), each through a Java VM in the
+// nativeIapSuccess until the main thread has handed it to the coin queue), each through a Java VM in the
 // process (the JNI host and the Java host's classes) against the in-process host (HostRegistry with C++
 // functions). The hosts' methods do nothing, so what is timed is the bridge itself.
 #include "JvmLauncher.h"
@@ -22,7 +22,10 @@
 namespace {
 
 constexpr int kReportsPerRound = 1000;
-constexpr const char* kProduct = "com.kobal.slotmachine.iap.30k";
+// A purchase report whose id is no product of the store: it crosses the bridge as any report does (the
+// string read, the post to the main thread, the frame start that runs it) and the queue then takes nothing,
+// so the day's spending, which a real product's report writes to disk, stays out of the figure.
+constexpr const char* kProduct = "com.kobal.slotmachine.iap.bench";
 
 // The eight methods, doing nothing, in the in-process registry.
 ke::HostRegistry* installRegistry() {
