@@ -220,8 +220,8 @@ void confirmPurchase(const std::string& productId, std::function<void(bool)> ans
         button->setName(name);
         button->setPosition(centre + ke::Vec2(dx, -140.f));
         const ke::Size size = button->getContentSize();
-        picture(button, LanguageHelper::imagePath(captionStem), ke::Vec2(size.width / 2.f, size.height / 2.f),
-                "caption");
+        picture(button, LanguageHelper::imagePath(captionStem),
+                ke::Vec2(size.width / 2.f, size.height / 2.f));
         button->addTouchEventListener(
             [shared, veil, confirmed](ke::Ref*, ke::ui::Widget::TouchEventType type) {
                 if (type != ke::ui::Widget::TouchEventType::ENDED || !*shared) {
