@@ -10,6 +10,7 @@
 #include "ui/Text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 
@@ -32,7 +33,9 @@ int ExpProgressBar::getLevelUpTotalExp(int level) {
 }
 
 int ExpProgressBar::getLevelUpMoney(int level) {
-    return 100 * level + 50 * (1 - level);
+    // 50 L + 50, worked out in 64 bits and held within the int range for any level.
+    const int64_t reward = 100 * static_cast<int64_t>(level) + 50 * (1 - static_cast<int64_t>(level));
+    return static_cast<int>(std::clamp<int64_t>(reward, INT32_MIN, INT32_MAX));
 }
 
 bool ExpProgressBar::init() {
@@ -95,17 +98,24 @@ void ExpProgressBar::updateBar(int exp) {
     Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
     const bool wasPlaying = !eventQueue.empty();
 
-    int64_t total = static_cast<int64_t>(record->currentExp) + exp;
-    int level = record->expLevel;
+    // In 64 bits, and within the levels the formula can pay (the record is read into them): the top level
+    // is never completed, its bar stays one point short of full.
+    const int top = Kobal_Sqlite::maxLevel();
+    int64_t total = std::max<int64_t>(0, static_cast<int64_t>(record->currentExp) + exp);
+    int level = std::clamp(record->expLevel, 1, top);
     int need = getLevelUpTotalExp(level);
     float from = barLine->getScaleX();
-    // A level whose need is not positive only comes from a damaged record: it is never completed.
-    while (need > 0 && total >= need) {
+    while (level < top && total >= need) {
         eventQueue.push_back(std::make_unique<event_struct>(event_struct{from, 1.0f, 1, level}));
         total -= need;
         ++level;
         from = 0.f;
         need = getLevelUpTotalExp(level);
+    }
+    if (total >= need) {
+        ke::logAt(ke::LogLevel::Warning, "game", "ExpProgressBar: level %d is the highest, its experience is held at %d",
+                  level, need - 1);
+        total = need - 1;
     }
     float to = need > 0 ? static_cast<float>(total) / static_cast<float>(need) : 0.f;
     eventQueue.push_back(std::make_unique<event_struct>(event_struct{from, to, 0, level}));

@@ -5,6 +5,8 @@
 // the change one segment per level crossed, each segment taking (toScale - fromScale) seconds, so a whole
 // bar fills in 1 s. Experience added while segments play waits behind them. When the last level completed
 // by one call has been shown, one level-up pop-up opens on the screen with the summed reward of that call.
+// Level 599 (Kobal_Sqlite::maxLevel) is the last whose need fits an int: it is never completed, and its
+// experience stops one point short of the need.
 //
 // The record is always ahead of the display; leaving the screen drops the segments still to play, and
 // with them a level-up pop-up still to come. The rewards of the levels it would have announced are paid

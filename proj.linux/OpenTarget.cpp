@@ -38,7 +38,8 @@ void openTitle(BaseLayer& /*screen*/, int /*value*/) {
 
 void openLevelUp(BaseLayer& screen, int /*value*/) {
     // The reward the player had for the level last completed (a new player's first level-up otherwise).
-    const int completed = std::max(1, Kobal_Sqlite::getInstance()->expLevel - 1);
+    const int level = Kobal_Sqlite::getInstance()->expLevel;
+    const int completed = level > 1 ? level - 1 : 1;
     if (LevelUpLayer* popup = LevelUpLayer::create(ExpProgressBar::getLevelUpMoney(completed))) {
         screen.addChild(popup, kLevelUpZ);
     }

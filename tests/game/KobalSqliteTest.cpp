@@ -713,6 +713,49 @@ TEST_F(KobalSqliteTest, CoercedValuesAreLoggedOncePerFieldAndRead) {
 }
 
 // One connection from the start to the end: saves open nothing more, and closing it lets go of everything.
+// Hostile or damaged values of the level, the experience and the wallet are read into the range the game
+// plays with, each correction logged: a level 1 to 599 (the highest whose need fits an int), experience
+// below that level's need, a wallet of 0 or more. The sanitizer builds run this table too.
+TEST_F(KobalSqliteTest, LevelExperienceAndWalletAreReadIntoTheirRange) {
+    const int top = Kobal_Sqlite::maxLevel();
+    const int topNeed = 2143263920; // 10 * 598^3 + 8000 * 599
+    struct Case {
+        const char* level;
+        const char* exp;
+        const char* money;
+        int readLevel, readExp, readMoney;
+        int corrections; // range lines logged
+    } const cases[] = {
+        {"12", "345", "777", 12, 345, 777, 0},
+        {"599", "2143263919", "2147483647", 599, topNeed - 1, INT_MAX, 0},
+        {"0", "0", "0", 1, 0, 0, 1},
+        {"-5", "-1", "-1", 1, 0, 0, 3},
+        {"'abc'", "'x'", "'y'", 1, 0, 0, 1},
+        {"2147483647", "2147483647", "-2147483648", top, topNeed - 1, 0, 3},
+        {"-2147483648", "8000", "50000", 1, 7999, 50000, 2},
+        {"9999999999", "-9999999999", "9999999999", top, 0, INT_MAX, 2},
+        {"1e30", "1e30", "1e30", 1, 1, 1, 0}, // read as their leading digit, which fits
+        {"600", "0", "5", top, 0, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("stored level ") + c.level + ", exp " + c.exp + ", money " + c.money);
+        Kobal_Sqlite* store = restart();
+        ASSERT_TRUE(store->init());
+        store->closeDatabase();
+        query(std::string("update kobal_slotmachine_table set expLevel=") + c.level + ", currentExp=" + c.exp +
+              ", money=" + c.money + " where ID=0");
+        ke::LogCapture log;
+        store = restart();
+        ASSERT_TRUE(store->init());
+        EXPECT_EQ(store->expLevel, c.readLevel);
+        EXPECT_EQ(store->currentExp, c.readExp);
+        EXPECT_EQ(store->money, c.readMoney);
+        EXPECT_EQ(log.count(" is outside ") + log.count(" are outside ") + log.count(" are below 0"), c.corrections)
+            << log.dump();
+        store->closeDatabase();
+    }
+}
+
 TEST_F(KobalSqliteTest, ManySavesKeepOneConnectionThatClosingLetsGo) {
     Kobal_Sqlite* store = restart();
     const int before = openFdCount();

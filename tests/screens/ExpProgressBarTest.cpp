@@ -57,6 +57,30 @@ TEST_F(ExpProgressBarTest, LevelFormulas) {
     EXPECT_EQ(ExpProgressBar::getLevelUpTotalExp(INT_MAX), INT_MAX);
 }
 
+// The top level is never completed, however much experience comes, and nothing wraps round on the way
+// (the sanitizer builds stop at any signed overflow).
+TEST_F(ExpProgressBarTest, TheTopLevelHoldsItsExperienceOneShortOfItsNeed) {
+    const int top = Kobal_Sqlite::maxLevel();
+    ASSERT_EQ(top, 599);
+    const int need = ExpProgressBar::getLevelUpTotalExp(top);
+    openAt(top - 1, 0);
+    bar->updateBar(INT_MAX);
+    bar->updateBar(INT_MAX);
+    Kobal_Sqlite* record = Kobal_Sqlite::getInstance();
+    EXPECT_EQ(record->expLevel, top);
+    EXPECT_EQ(record->currentExp, need - 1);
+    EXPECT_EQ(storedColumn("expLevel"), top);
+    EXPECT_EQ(storedColumn("currentExp"), need - 1);
+    advance(5.0);
+    EXPECT_EQ(levelUpRewards(), std::vector<int>{ExpProgressBar::getLevelUpMoney(top - 1)}) << "one level only";
+    EXPECT_EQ(shownLevel(), "599");
+    EXPECT_EQ(log.count("level 599 is the highest"), 1) << log.dump(); // the second call reached it
+    // Rewards of any level stay within the int range.
+    EXPECT_EQ(ExpProgressBar::getLevelUpMoney(INT_MAX), INT_MAX);
+    EXPECT_EQ(ExpProgressBar::getLevelUpMoney(21474837), 1073741900);
+    EXPECT_EQ(ExpProgressBar::getLevelUpMoney(INT_MIN), INT_MIN);
+}
+
 TEST_F(ExpProgressBarTest, TheBarStartsAtTheRecordsFillAndLevel) {
     openAt(3, 12040);
     EXPECT_FLOAT_EQ(bar->barLine->getScaleX(), 0.5f);
