@@ -37,7 +37,7 @@ NameInputLayer* NameInputLayer::create() {
 NameInputLayer::~NameInputLayer() = default;
 
 bool NameInputLayer::isNameAccepted(const std::string& text) {
-    if (text.empty()) {
+    if (text.empty() || text.size() > static_cast<size_t>(Kobal_Sqlite::kMaxNameLetters)) {
         return false;
     }
     for (unsigned char c : text) {
@@ -124,6 +124,9 @@ bool NameInputLayer::init() {
     if (inputName) {
         inputName->setTextHorizontalAlignment(ke::TextHAlignment::CENTER);
         inputName->setTextVerticalAlignment(ke::TextVAlignment::TOP);
+        // A player's name, not a text: letters past the limit are not taken.
+        inputName->setMaxLengthEnabled(true);
+        inputName->setMaxLength(Kobal_Sqlite::kMaxNameLetters);
         if (const char* hint =
                 LocalizationReader::getInstance()->readerFromLocalizationXML("guide_name_hint")) {
             inputName->setPlaceHolder(hint);

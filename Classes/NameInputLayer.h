@@ -53,7 +53,8 @@ public:
     void inputIsNotCorrect();
     void showWrongOver(ke::Node* warning);
 
-    // Whether a typed name is acceptable: at least one character, every byte an ASCII letter.
+    // Whether a typed name is acceptable: 1 to Kobal_Sqlite::kMaxNameLetters characters, every byte an
+    // ASCII letter. The field itself takes no letter past that length.
     static bool isNameAccepted(const std::string& text);
 
     static constexpr float GUIDE_FONT_SIZE = 38.f;

@@ -301,10 +301,13 @@ TEST_F(KobalSqliteTest, AnyNameIsStoredAndReadBackExactly) {
         store = Kobal_Sqlite::getInstance();
         store->setName(name.c_str());
         ASSERT_TRUE(store->saveUserData()) << name;
+        ke::LogCapture log;
         store = restart();
         ASSERT_TRUE(store->init()) << name;
         ASSERT_NE(store->name, nullptr);
         EXPECT_EQ(std::string(store->name), name.substr(0, Kobal_Sqlite::kMaxNameBytes));
+        EXPECT_EQ(log.count("column name: a name of " + std::to_string(name.size()) + " bytes is longer than 64"),
+                  name.size() > 64 ? 1 : 0);
         EXPECT_EQ(query("select count(*) from kobal_slotmachine_table"), "1") << name;
         EXPECT_EQ(query("select name from kobal_slotmachine_table"), name.empty() ? "" : name)
             << "stored as it stood";

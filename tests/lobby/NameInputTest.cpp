@@ -95,7 +95,8 @@ TEST_F(NameInputTest, NamesOfLettersOnlyAreAcceptedAndEverythingElseRefused) {
         {"", false},        {" ", false},    {"Ann Lee", false}, {" Ann", false},
         {"Ann_Lee", false}, {"Ann2", false}, {"007", false},     {"Ann!", false},
         {"张三", false},    {"Zoë", false},  {"Ann\n", false},   {"A", true},
-        {"z", true},        {"Alice", true}, {"McKAY", true},    {std::string(300, 'q'), true},
+        {"z", true},        {"Alice", true}, {"McKAY", true},    {std::string(16, 'q'), true},
+        {std::string(17, 'q'), false}, {std::string(300, 'q'), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NameInputLayer::isNameAccepted(c.name), c.accepted) << "'" << c.name << "'";
@@ -103,13 +104,21 @@ TEST_F(NameInputTest, NamesOfLettersOnlyAreAcceptedAndEverythingElseRefused) {
 }
 
 // Through the field and the OK button, as typed: refused names change nothing, accepted ones are stored
-// exactly and move the guide on.
+// exactly and move the guide on. The field takes no letter past the 16th.
 TEST_F(NameInputTest, RefusedNamesLeaveTheRecordAndAcceptedOnesAreStoredExactly) {
     const struct {
         std::string typed;
+        std::string held; // what the field holds
         bool accepted;
-    } cases[] = {{"", false},     {"Ann Lee", false}, {"Ann_Lee", false}, {"R2D2", false},
-                 {"张伟", false}, {"A", true},        {"Bob", true},      {std::string(300, 'x'), true}};
+    } cases[] = {{"", "", false},
+                 {"Ann Lee", "Ann Lee", false},
+                 {"Ann_Lee", "Ann_Lee", false},
+                 {"R2D2", "R2D2", false},
+                 {"张伟", "张伟", false},
+                 {"A", "A", true},
+                 {"Bob", "Bob", true},
+                 {std::string(16, 'x'), std::string(16, 'x'), true},
+                 {std::string(300, 'x'), std::string(16, 'x'), true}};
     for (const auto& c : cases) {
         SCOPED_TRACE("'" + c.typed + "'");
         Kobal_Sqlite::getInstance()->setName(StartMenuLayer::DEFAULT_NAME);
@@ -118,11 +127,11 @@ TEST_F(NameInputTest, RefusedNamesLeaveTheRecordAndAcceptedOnesAreStoredExactly)
         toTheField();
         const int fails = effectCount("sound/tap_fail.mp3");
         typeName(c.typed);
-        EXPECT_EQ(input->inputName->getString(), c.typed);
+        EXPECT_EQ(input->inputName->getString(), c.held);
         tapOk();
         if (c.accepted) {
-            EXPECT_EQ(stored().name, c.typed);
-            EXPECT_STREQ(Kobal_Sqlite::getInstance()->name, c.typed.c_str());
+            EXPECT_EQ(stored().name, c.held);
+            EXPECT_STREQ(Kobal_Sqlite::getInstance()->name, c.held.c_str());
             EXPECT_EQ(input->guideStep, NameInputLayer::STEP_LAST);
             EXPECT_EQ(guide(), text("guide_3"));
             EXPECT_TRUE(input->textBg->isVisible());
