@@ -113,8 +113,8 @@ void ExpProgressBar::updateBar(int exp) {
         need = getLevelUpTotalExp(level);
     }
     if (total >= need) {
-        ke::logAt(ke::LogLevel::Warning, "game", "ExpProgressBar: level %d is the highest, its experience is held at %d",
-                  level, need - 1);
+        ke::logAt(ke::LogLevel::Warning, "game",
+                  "ExpProgressBar: level %d is the highest, its experience is held at %d", level, need - 1);
         total = need - 1;
     }
     float to = need > 0 ? static_cast<float>(total) / static_cast<float>(need) : 0.f;

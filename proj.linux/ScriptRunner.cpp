@@ -5,6 +5,7 @@
 #include "input/Event.h"
 #include "input/TextInput.h"
 #include "platform/HeadlessRunner.h"
+#include "platform/QuitSignal.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 
@@ -45,10 +46,13 @@ std::vector<std::string> splitWords(const std::string& line) {
     return words;
 }
 
-// A word as it may appear in a message: control bytes written as \xNN so the message stays one line.
+// A word as it may appear in a message: control bytes written as \xNN so the message stays one line, and
+// a long word cut to its first kShownBytes bytes with its length said.
+constexpr std::size_t kShownBytes = 40;
+
 std::string shown(const std::string& word) {
     std::string out = "'";
-    for (char c : word) {
+    for (char c : word.substr(0, kShownBytes)) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f) {
             char hex[8];
@@ -57,6 +61,9 @@ std::string shown(const std::string& word) {
         } else {
             out += c;
         }
+    }
+    if (word.size() > kShownBytes) {
+        return out + "...' (" + std::to_string(word.size()) + " bytes)";
     }
     return out + "'";
 }
@@ -381,18 +388,26 @@ int ScriptRunner::runFile(const std::string& path) {
     if (path.empty()) {
         return fail("no script to run: the file name is empty");
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO with no writer must not hold the start up (it is refused below).
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return fail(path + ": cannot open the script: " + std::strerror(errno));
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool directory = S_ISDIR(st.st_mode);
         ::close(fd);
-        return fail(path + ": cannot read the script: it is a directory");
+        return fail(
+            path + ": cannot read the script: " +
+            (directory ? "it is a directory" : "it is not a regular file (a device, a FIFO or a socket)"));
     }
     std::string text;
     char buffer[65536];
     for (;;) {
+        if (ke::QuitSignal::received()) {
+            ::close(fd);
+            return fail(path + ": the read of the script was stopped by a signal");
+        }
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -404,6 +419,11 @@ int ScriptRunner::runFile(const std::string& path) {
         }
         if (n == 0) {
             break;
+        }
+        if (text.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
+            ::close(fd);
+            return fail(path + ": the script is longer than " + std::to_string(kMaxScriptBytes >> 20) +
+                        " MiB, the most a script may be");
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }

@@ -27,8 +27,9 @@ public:
     // Saves a screenshot of the current frame to `path`; false with a reason when it cannot.
     using Screenshot = std::function<bool(const std::string& path, std::string& whyNot)>;
 
-    static constexpr double kLongestStepSeconds = 86400; // one virtual day
-    static constexpr double kCoordinateLimit = 10000;    // design units either side of the origin
+    static constexpr double kLongestStepSeconds = 86400;      // one virtual day
+    static constexpr double kCoordinateLimit = 10000;         // design units either side of the origin
+    static constexpr std::size_t kMaxScriptBytes = 16u << 20; // the longest script file read
 
     // One line of a script, read and checked.
     struct Step {
@@ -58,8 +59,9 @@ public:
 
     ScriptRunner(ke::HeadlessRunner& runner, Screenshot screenshot);
 
-    // Runs every step. Returns 0 when the script ran to its end or quit, 2 when it could not be read or a
-    // step failed (error() says where and why).
+    // Runs every step of a script file: a regular file of at most kMaxScriptBytes, read whole first (a
+    // quit signal ends the read). Returns 0 when the script ran to its end or quit, 2 when it could not be
+    // read or a step failed (error() says where and why; a long word is quoted by its start).
     int runFile(const std::string& path);
     int runText(const std::string& text, const std::string& sourceName);
     const std::string& error() const { return error_; }

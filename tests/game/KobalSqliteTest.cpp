@@ -306,8 +306,9 @@ TEST_F(KobalSqliteTest, AnyNameIsStoredAndReadBackExactly) {
         ASSERT_TRUE(store->init()) << name;
         ASSERT_NE(store->name, nullptr);
         EXPECT_EQ(std::string(store->name), name.substr(0, Kobal_Sqlite::kMaxNameBytes));
-        EXPECT_EQ(log.count("column name: a name of " + std::to_string(name.size()) + " bytes is longer than 64"),
-                  name.size() > 64 ? 1 : 0);
+        EXPECT_EQ(
+            log.count("column name: a name of " + std::to_string(name.size()) + " bytes is longer than 64"),
+            name.size() > 64 ? 1 : 0);
         EXPECT_EQ(query("select count(*) from kobal_slotmachine_table"), "1") << name;
         EXPECT_EQ(query("select name from kobal_slotmachine_table"), name.empty() ? "" : name)
             << "stored as it stood";
@@ -745,15 +746,16 @@ TEST_F(KobalSqliteTest, LevelExperienceAndWalletAreReadIntoTheirRange) {
         Kobal_Sqlite* store = restart();
         ASSERT_TRUE(store->init());
         store->closeDatabase();
-        query(std::string("update kobal_slotmachine_table set expLevel=") + c.level + ", currentExp=" + c.exp +
-              ", money=" + c.money + " where ID=0");
+        query(std::string("update kobal_slotmachine_table set expLevel=") + c.level +
+              ", currentExp=" + c.exp + ", money=" + c.money + " where ID=0");
         ke::LogCapture log;
         store = restart();
         ASSERT_TRUE(store->init());
         EXPECT_EQ(store->expLevel, c.readLevel);
         EXPECT_EQ(store->currentExp, c.readExp);
         EXPECT_EQ(store->money, c.readMoney);
-        EXPECT_EQ(log.count(" is outside ") + log.count(" are outside ") + log.count(" are below 0"), c.corrections)
+        EXPECT_EQ(log.count(" is outside ") + log.count(" are outside ") + log.count(" are below 0"),
+                  c.corrections)
             << log.dump();
         store->closeDatabase();
     }

@@ -92,11 +92,24 @@ TEST_F(NameInputTest, NamesOfLettersOnlyAreAcceptedAndEverythingElseRefused) {
         std::string name;
         bool accepted;
     } cases[] = {
-        {"", false},        {" ", false},    {"Ann Lee", false}, {" Ann", false},
-        {"Ann_Lee", false}, {"Ann2", false}, {"007", false},     {"Ann!", false},
-        {"张三", false},    {"Zoë", false},  {"Ann\n", false},   {"A", true},
-        {"z", true},        {"Alice", true}, {"McKAY", true},    {std::string(16, 'q'), true},
-        {std::string(17, 'q'), false}, {std::string(300, 'q'), false},
+        {"", false},
+        {" ", false},
+        {"Ann Lee", false},
+        {" Ann", false},
+        {"Ann_Lee", false},
+        {"Ann2", false},
+        {"007", false},
+        {"Ann!", false},
+        {"张三", false},
+        {"Zoë", false},
+        {"Ann\n", false},
+        {"A", true},
+        {"z", true},
+        {"Alice", true},
+        {"McKAY", true},
+        {std::string(16, 'q'), true},
+        {std::string(17, 'q'), false},
+        {std::string(300, 'q'), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NameInputLayer::isNameAccepted(c.name), c.accepted) << "'" << c.name << "'";

@@ -283,6 +283,42 @@ TEST_F(ScriptRunnerTest, ScriptFilesThatCannotBeReadAreRefused) {
     EXPECT_EQ(script.error(), "");
 }
 
+// Only a regular file of at most 16 MiB is read: devices, FIFOs (even with no writer) and anything longer
+// are refused at once, a quit signal ends the read, and a long word is quoted by its start only.
+TEST_F(ScriptRunnerTest, OnlyARegularFileOfAtMost16MiBIsReadAndLongWordsAreQuotedShort) {
+    ScriptRunner script = makeRunner();
+    EXPECT_EQ(script.runFile("/dev/zero"), 2);
+    EXPECT_EQ(script.error(),
+              "/dev/zero: cannot read the script: it is not a regular file (a device, a FIFO or a socket)");
+    const std::string fifo = dir->file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(script.runFile(fifo), 2) << "no writer: refused, not waited for";
+    EXPECT_EQ(script.error(),
+              fifo + ": cannot read the script: it is not a regular file (a device, a FIFO or a socket)");
+
+    std::string big(ScriptRunner::kMaxScriptBytes, '#');
+    big[ScriptRunner::kMaxScriptBytes - 1] = '\n';
+    kt::writeFile(dir->file("limit.txt"), big);
+    EXPECT_EQ(script.runFile(dir->file("limit.txt")), 0) << script.error();
+    kt::writeFile(dir->file("over.txt"), big + "wait 1\n");
+    EXPECT_EQ(script.runFile(dir->file("over.txt")), 2);
+    EXPECT_EQ(script.error(),
+              dir->file("over.txt") + ": the script is longer than 16 MiB, the most a script may be");
+
+    ke::QuitSignal::install();
+    ::raise(SIGTERM);
+    EXPECT_EQ(script.runFile(dir->file("limit.txt")), 2);
+    EXPECT_EQ(script.error(), dir->file("limit.txt") + ": the read of the script was stopped by a signal");
+    ke::QuitSignal::clear();
+
+    kt::writeFile(dir->file("word.txt"), "wait " + std::string(5000000, '7') + "x\n");
+    EXPECT_EQ(script.runFile(dir->file("word.txt")), 2);
+    EXPECT_LT(script.error().size(), 300u) << script.error().substr(0, 300);
+    EXPECT_NE(script.error().find("'7777777777777777777777777777777777777777...' (5000001 bytes)"),
+              std::string::npos)
+        << script.error().substr(0, 300);
+}
+
 // What is in a folder, but for the names given.
 std::set<std::string> folderEntries(const std::string& folder) {
     std::set<std::string> names;

@@ -72,7 +72,8 @@ TEST_F(ExpProgressBarTest, TheTopLevelHoldsItsExperienceOneShortOfItsNeed) {
     EXPECT_EQ(storedColumn("expLevel"), top);
     EXPECT_EQ(storedColumn("currentExp"), need - 1);
     advance(5.0);
-    EXPECT_EQ(levelUpRewards(), std::vector<int>{ExpProgressBar::getLevelUpMoney(top - 1)}) << "one level only";
+    EXPECT_EQ(levelUpRewards(), std::vector<int>{ExpProgressBar::getLevelUpMoney(top - 1)})
+        << "one level only";
     EXPECT_EQ(shownLevel(), "599");
     EXPECT_EQ(log.count("level 599 is the highest"), 1) << log.dump(); // the second call reached it
     // Rewards of any level stay within the int range.
