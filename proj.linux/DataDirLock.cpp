@@ -31,6 +31,32 @@ DataDirLock::Result DataDirLock::acquire(const std::string& dir, std::unique_ptr
     if (!path.empty() && path.back() != '/') {
         path += '/';
     }
+    // The folder itself is what is locked: a lock file someone deletes while a copy runs would otherwise
+    // let a second copy make a new one and lock that.
+    const std::string folder = path.empty() ? std::string(".") : path;
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+        why = "cannot open the data directory " + folder + ": " + std::strerror(errno);
+        return Result::Unavailable;
+    }
+    while (::flock(dirFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        const int error = errno;
+        ::close(dirFd);
+        if (error == EWOULDBLOCK) {
+            int pidFd = ::open((path + kFileName).c_str(), O_RDONLY | O_CLOEXEC);
+            why = "another copy of the game" + (pidFd >= 0 ? holderOf(pidFd) : std::string()) + " is using " +
+                  dir;
+            if (pidFd >= 0) {
+                ::close(pidFd);
+            }
+            return Result::Busy;
+        }
+        why = "cannot lock " + folder + ": " + std::strerror(error);
+        return Result::Unavailable;
+    }
     path += kFileName;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     bool writable = fd >= 0;
@@ -38,8 +64,9 @@ DataDirLock::Result DataDirLock::acquire(const std::string& dir, std::unique_ptr
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); // a read-only folder may still hold one
     }
     if (fd < 0) {
-        why = "cannot make the lock file " + path + ": " + std::strerror(errno);
-        return Result::Unavailable;
+        // A read-only folder: the folder's lock holds all the same, only the holder's id is not written.
+        out.reset(new DataDirLock(-1, dirFd, path));
+        return Result::Held;
     }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
@@ -47,12 +74,15 @@ DataDirLock::Result DataDirLock::acquire(const std::string& dir, std::unique_ptr
         }
         int error = errno;
         if (error == EWOULDBLOCK) {
+            // An older copy, which locks only the file.
             why = "another copy of the game" + holderOf(fd) + " is using " + dir;
             ::close(fd);
+            ::close(dirFd);
             return Result::Busy;
         }
         why = "cannot lock " + path + ": " + std::strerror(error);
         ::close(fd);
+        ::close(dirFd);
         return Result::Unavailable;
     }
     if (writable) {
@@ -61,10 +91,13 @@ DataDirLock::Result DataDirLock::acquire(const std::string& dir, std::unique_ptr
             // the lock holds all the same; only the message of a second copy is poorer
         }
     }
-    out.reset(new DataDirLock(fd, path));
+    out.reset(new DataDirLock(fd, dirFd, path));
     return Result::Held;
 }
 
 DataDirLock::~DataDirLock() {
-    ::close(fd_); // releases the lock
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    ::close(dirFd_); // releases the lock
 }

@@ -189,6 +189,11 @@ int main(int argc, char** argv) {
     }
 
     std::string dataDir = files->getWritablePath();
+    if (dataDir.empty()) {
+        std::fprintf(stderr, "kobal-slots: no folder for the save: HOME is not set and this user has no home "
+                             "directory; give one with --data-dir DIR or KOBAL_DATA_DIR\n");
+        return 1;
+    }
     std::unique_ptr<DataDirLock> lock;
     switch (DataDirLock::acquire(dataDir, lock, error)) {
     case DataDirLock::Result::Held:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +29,9 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string defaultWritablePath() {
+} // namespace
+
+std::string FileUtils::defaultWritablePath() {
     if (const char* dir = std::getenv("KOBAL_DATA_DIR"); dir && *dir) {
         return withSlash(FileUtils::absolutePath(dir));
     }
@@ -38,10 +41,13 @@ std::string defaultWritablePath() {
     if (const char* home = std::getenv("HOME"); home && *home) {
         return withSlash(home) + ".local/share/kobal-slots/";
     }
-    return "/tmp/kobal-slots/";
+    // No HOME: the user's own home as the system knows it. Never a shared folder such as /tmp, where
+    // another user could make the folder first.
+    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && user->pw_dir[0] == '/') {
+        return withSlash(user->pw_dir) + ".local/share/kobal-slots/";
+    }
+    return "";
 }
-
-} // namespace
 
 FileUtils* FileUtils::getInstance() {
     static FileUtils* instance = new FileUtils();
@@ -88,6 +94,10 @@ bool FileUtils::isFileExist(const std::string& filename) const {
 std::string FileUtils::getWritablePath() const {
     if (writablePath_.empty()) {
         writablePath_ = defaultWritablePath();
+    }
+    if (writablePath_.empty()) {
+        KE_LOG_ERROR("no folder to write to: HOME is not set and this user has no home directory");
+        return writablePath_;
     }
     if (!isDirectoryExist(writablePath_) && !createDirectory(writablePath_)) {
         KE_LOG_ERROR("cannot create the writable directory %s: %s", writablePath_.c_str(),

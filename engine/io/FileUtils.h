@@ -28,8 +28,13 @@ public:
     std::string fullPathForFilename(const std::string& filename) const;
     bool isFileExist(const std::string& filename) const;
 
-    // Always absolute and ends with '/'. Created on first use.
+    // Always absolute and ends with '/'; created on first use. "" when there is no folder for it at all
+    // (defaultWritablePath).
     std::string getWritablePath() const;
+    // The writable folder when none is set: $KOBAL_DATA_DIR, else $XDG_DATA_HOME/kobal-slots/, else
+    // $HOME/.local/share/kobal-slots/, else the same under the user's home from the password database;
+    // "" when there is none of these (the program then refuses to start).
+    static std::string defaultWritablePath();
     // A relative path is made absolute from the current directory; "" goes back to the default.
     void setWritablePath(const std::string& path);
     // `path` made absolute from the current directory and normalised ("a/./b/../c" is "<cwd>/a/c").

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -173,6 +174,40 @@ TEST_F(IoTest, WritableDirectoryFollowsTheOverrideAndEndsWithASlash) {
     EXPECT_TRUE(files->isDirectoryExist(dir->path() + "deeper/still"));
     EXPECT_TRUE(files->createDirectory(dir->path() + "a/b/c"));
     EXPECT_TRUE(files->isDirectoryExist(dir->path() + "a/b/c/"));
+}
+
+// Without a folder given, the save goes under the environment's folders, else under the user's home as
+// the system knows it; never into a shared folder another user could make first.
+TEST(WritableDefault, FollowsTheEnvironmentAndOtherwiseTheUsersOwnHome) {
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    } saved[] = {{"KOBAL_DATA_DIR", "", false}, {"XDG_DATA_HOME", "", false}, {"HOME", "", false}};
+    for (Saved& v : saved) {
+        if (const char* now = std::getenv(v.name)) {
+            v.value = now;
+            v.set = true;
+        }
+        ::unsetenv(v.name);
+    }
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string home = std::string(user->pw_dir) + (std::string(user->pw_dir).back() == '/' ? "" : "/");
+    EXPECT_EQ(ke::FileUtils::defaultWritablePath(), home + ".local/share/kobal-slots/");
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(ke::FileUtils::defaultWritablePath(), "/home/someone/.local/share/kobal-slots/");
+    ::setenv("XDG_DATA_HOME", "/data/xdg", 1);
+    EXPECT_EQ(ke::FileUtils::defaultWritablePath(), "/data/xdg/kobal-slots/");
+    ::setenv("KOBAL_DATA_DIR", "/data/kobal", 1);
+    EXPECT_EQ(ke::FileUtils::defaultWritablePath(), "/data/kobal/");
+    for (const Saved& v : saved) {
+        if (v.set) {
+            ::setenv(v.name, v.value.c_str(), 1);
+        } else {
+            ::unsetenv(v.name);
+        }
+    }
 }
 
 TEST_F(IoTest, SearchPathsFindContentInOrder) {

@@ -761,6 +761,30 @@ TEST_F(KobalSqliteTest, LevelExperienceAndWalletAreReadIntoTheirRange) {
     }
 }
 
+// A table someone made without its primary key can hold row 0 twice: the start and every save say what
+// they found and did, and both rows hold the saved record.
+TEST_F(KobalSqliteTest, TwoRowsWithIdZeroAreReportedAsTheyAre) {
+    Kobal_Sqlite* store = restart(); // makes the folder
+    writeFile(dbFile(), "");         // an empty database
+    query("create table kobal_slotmachine_table(ID integer, name text, money integer, bonusLevel integer, "
+          "bonusRemainTime integer, isSoundOpen integer, day integer, isDailyBonusUsed integer, isRateUsed "
+          "integer, remainAdTouchTime integer, canTouchAdRemainTime integer, expLevel integer, currentExp "
+          "integer, currentDailyBonusIndex integer, isDailyBonusGet integer)");
+    query("insert into kobal_slotmachine_table values (0,'Ann',100,0,15,1,-1,0,0,5,0,1,0,0,0)");
+    query("insert into kobal_slotmachine_table values (0,'Bob',200,0,15,1,-1,0,0,5,0,1,0,0,0)");
+    ke::LogCapture log;
+    store = restart();
+    ASSERT_TRUE(store->init());
+    EXPECT_EQ(log.count("kobal_slotmachine_table holds 2 rows with ID 0; the last one read is the record"), 1)
+        << log.dump();
+    store->money = 4242;
+    log.clear();
+    EXPECT_TRUE(store->saveUserData());
+    EXPECT_EQ(log.count("update  success, but it wrote 2 rows with ID 0"), 1) << log.dump();
+    EXPECT_EQ(log.count("no row with ID 0"), 0) << log.dump();
+    EXPECT_EQ(query("select count(*) from kobal_slotmachine_table where ID=0 and money=4242"), "2");
+}
+
 TEST_F(KobalSqliteTest, ManySavesKeepOneConnectionThatClosingLetsGo) {
     Kobal_Sqlite* store = restart();
     const int before = openFdCount();

@@ -208,6 +208,12 @@ TEST(ProgramProcess, ASecondCopyOnTheSameDataDirectorySaysSoAndExits) {
         EXPECT_NE(second.output().find(data), std::string::npos) << "the directory is named";
         EXPECT_EQ(second.output().find("the game has started"), std::string::npos) << second.output();
 
+        // The lock file deleted under the running copy: the folder is still held.
+        ASSERT_EQ(::unlink((data + "/kobal-slots.lock").c_str()), 0);
+        Child unlocked(dir, {"--headless", "--seconds", "1", "--mute", "--data-dir", data});
+        EXPECT_EQ(unlocked.finish(), 1) << unlocked.output();
+        EXPECT_NE(unlocked.output().find("another copy of the game"), std::string::npos) << unlocked.output();
+
         Child elsewhere(dir, {"--headless", "--seconds", "1", "--mute", "--data-dir", dir.file("other")});
         EXPECT_EQ(elsewhere.finish(), 0) << elsewhere.output();
 
