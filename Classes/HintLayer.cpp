@@ -2,10 +2,12 @@
 
 #include "GameOdds.h"
 #include "LanguageHelper.h"
+#include "LineRules.h"
 #include "LuckySpinRules.h"
 #include "action/Actions.h"
 #include "base/Log.h"
 #include "layout/CSBLoader.h"
+#include "render/Sprite.h"
 #include "text/Label.h"
 #include "ui/Text.h"
 
@@ -146,9 +148,61 @@ void HintLayer::initCat() {
 }
 
 void HintLayer::initLine() {
-    if (!loadPage(LINE_LAYOUT) || !LanguageHelper::isChinese()) {
+    if (!loadPage(LINE_LAYOUT)) {
         return;
     }
+    fillLinePayTable();
+    if (LanguageHelper::isChinese()) {
+        replaceLineTexts();
+    }
+}
+
+void HintLayer::fillLinePayTable() {
+    // The reels' own pictures and the multipliers the machine pays, so the page cannot tell another story.
+    ke::Node* pays = container->getChildByName("pays");
+    if (!pays) {
+        ke::log("%s: no node \"container/pays\"", LINE_LAYOUT);
+    }
+    for (const fruit_struct& fruit : fruit_table) {
+        if (fruit.kind == FRUIT_SCATTER) {
+            continue; // it pays free spins, stated in its own group
+        }
+        const std::string symbolName = "symbol_" + std::to_string(fruit.kind);
+        const std::string payName = "pay_" + std::to_string(fruit.kind);
+        auto* symbol = pays ? dynamic_cast<ke::Sprite*>(pays->getChildByName(symbolName)) : nullptr;
+        auto* pay = pays ? dynamic_cast<ke::Label*>(pays->getChildByName(payName)) : nullptr;
+        if (symbol) {
+            symbol->setTexture(fruit.image);
+        } else if (pays) {
+            ke::log("%s: no sprite \"container/pays/%s\"", LINE_LAYOUT, symbolName.c_str());
+        }
+        if (pay) {
+            pay->setString(linePayText(fruit.kind));
+        } else if (pays) {
+            ke::log("%s: no label \"container/pays/%s\"", LINE_LAYOUT, payName.c_str());
+        }
+    }
+    // The wild's and the scatter's groups show their symbols as the reels do.
+    const struct {
+        const char* group;
+        int symbol;
+    } icons[] = {{"wild", FRUIT_WILD}, {"scatter", FRUIT_SCATTER}};
+    for (const auto& icon : icons) {
+        ke::Node* group = container->getChildByName(icon.group);
+        auto* sprite = group ? dynamic_cast<ke::Sprite*>(group->getChildByName("icon")) : nullptr;
+        if (sprite) {
+            sprite->setTexture(fruit_table[icon.symbol].image);
+        } else {
+            ke::log("%s: no sprite \"container/%s/icon\"", LINE_LAYOUT, icon.group);
+        }
+    }
+}
+
+std::string HintLayer::linePayText(int symbol) {
+    return "×" + std::to_string(LineRules::lineMultiple(symbol));
+}
+
+void HintLayer::replaceLineTexts() {
     struct Text {
         const char* group;
         const char* node;

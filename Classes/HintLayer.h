@@ -1,8 +1,10 @@
 // The rules page of a machine, opened by its information button: the happy slot ("layer/HintHappySlot.csb"),
 // the three-cats game ("layer/HintCat.csb") or the line slot ("layer/HintLine.csb"). Each page is the art
 // of its layout; the pop-up fills in the happy slot's ten three-of-a-kind numbers (111 ... 999 and 000, in
-// every language) and, in Chinese, the rule texts of the cats and the line slot (the English texts are the
-// layouts' own).
+// every language), the line slot's pay table (each symbol with the reels' own picture and the multiplier
+// the line rules pay, in every language) and, in Chinese, the rule texts of the cats and the line slot (the
+// English texts are the layouts' own). A page is built group by group (the line slot's "pays", "wild",
+// "scatter", "odds"), so a new block is a group of the layout and one more step of its page.
 //
 // The lucky wheel's page ("layer/HintLuckySpin.csb") lists the wheel's multipliers, highest first, with
 // their chances, from the wheel's rules.
@@ -67,6 +69,8 @@ public:
         double chance;
     };
     static std::vector<WheelRow> wheelRows();
+    // The line slot's printed multiplier of three of a symbol: "×8" for the bell.
+    static std::string linePayText(int symbol);
 
     KIND_GAME game = GAME_HAPPYSLOT;
     bool canClose = false;
@@ -77,4 +81,8 @@ private:
     bool loadPage(const char* layoutFile);
     // The odds block on the page's "odds" node (logged when the page has none).
     void addOdds(const char* layoutFile);
+    // The line slot page's parts: the pay table (the reels' pictures, the rules' multipliers) in every
+    // language, and the Chinese rule texts.
+    void fillLinePayTable();
+    void replaceLineTexts();
 };

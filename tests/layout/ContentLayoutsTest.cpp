@@ -198,11 +198,22 @@ const std::vector<LayoutExpectation>& expectations() {
           {"text_value_ch", "Sprite|Text|Label"},
           {"text_value_en", "Sprite|Text|Label"},
           {"button_buy", "Button"}}},
-        expectNodes("layer/HintLine.csb", {{"container", "Node"},
-                                           {"container/wild/label_wild", "Label"},
-                                           {"container/wild/label_content", "Label"},
-                                           {"container/scatter/label_scatter", "Label"},
-                                           {"container/scatter/label_content", "Label"}}),
+        // The 777 rules page: its rule texts, the two groups' icons and one pay-table slot per paying symbol.
+        [] {
+            std::vector<NodeExpectation> nodes = {{"container", "Node"},
+                                                  {"container/pays", "Node"},
+                                                  {"container/wild/icon", "Sprite"},
+                                                  {"container/wild/label_wild", "Label"},
+                                                  {"container/wild/label_content", "Label"},
+                                                  {"container/scatter/icon", "Sprite"},
+                                                  {"container/scatter/label_scatter", "Label"},
+                                                  {"container/scatter/label_content", "Label"}};
+            for (int k : {0, 1, 2, 3, 4, 5, 6, 7, 9}) {
+                nodes.push_back({"container/pays/symbol_" + std::to_string(k), "Sprite"});
+                nodes.push_back({"container/pays/pay_" + std::to_string(k), "Label"});
+            }
+            return expectNodes("layer/HintLine.csb", nodes);
+        }(),
         // The lucky wheel: the root's controls and captions, the wheel's lamps, hub and pointer, the disc's
         // prize places, aiming points and highlights.
         [] {

@@ -171,3 +171,41 @@ TEST_F(LineScreenTest, MissingLayoutNodesAreLoggedAndPlayGoesOn) {
 }
 
 } // namespace
+
+namespace {
+
+ke::Rect worldBox(const ke::Node* node) {
+    const ke::Size& size = node->getContentSize();
+    return node->getNodeToWorldTransform().apply(ke::Rect(0.f, 0.f, size.width, size.height));
+}
+
+// The win amount stands inside the win sign's plate (its red field, inside the 11 px gold rim), centred
+// between the caption and the plate's right end and on the plate's middle, for 1 to 7 digits in both
+// languages.
+TEST_F(LineScreenTest, TheWinAmountSitsCentredInsideTheWinSignsPlate) {
+    for (LOCALIZATION_KIND language : {LOCALIZATION_EN, LOCALIZATION_CH}) {
+        openLine(50000, language);
+        const char* captionName = language == LOCALIZATION_EN ? "text_win_en" : "text_win_ch";
+        ke::Node* caption = line->spriteWin->getChildByName(captionName);
+        ASSERT_NE(caption, nullptr);
+        for (int amount : {7, 77, 777, 7777, 77777, 777777, 7777777}) {
+            SCOPED_TRACE(std::to_string(amount) + (language == LOCALIZATION_EN ? " en" : " zh"));
+            line->showWinMoneyFromTitle(amount);
+            step();
+            ASSERT_TRUE(line->labelWinMoney->isVisible());
+            ASSERT_TRUE(caption->isVisible());
+            const ke::Rect plate = worldBox(line->spriteWin);
+            const float rim = 11.f;
+            const ke::Rect amountBox = worldBox(line->labelWinMoney);
+            const ke::Rect captionBox = worldBox(caption);
+            EXPECT_GE(amountBox.getMinY(), plate.getMinY() + rim);
+            EXPECT_LE(amountBox.getMaxY(), plate.getMaxY() - rim);
+            EXPECT_LE(amountBox.getMaxX(), plate.getMaxX() - rim);
+            EXPECT_GE(amountBox.getMinX(), captionBox.getMaxX()) << "clear of the caption";
+            EXPECT_NEAR(amountBox.getMidY(), plate.getMidY(), 2.f);
+            EXPECT_NEAR(amountBox.getMidX(), (captionBox.getMaxX() + plate.getMaxX() - rim) / 2.f, 2.f);
+        }
+    }
+}
+
+} // namespace

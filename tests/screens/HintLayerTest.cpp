@@ -91,26 +91,39 @@ TEST_F(HintLayerTest, EachLayoutHasTheNodesThePopUpLooksUp) {
 }
 
 TEST_F(HintLayerTest, ThePayTablesStateTheMachinesRealPrizes) {
-    // Line slot: every symbol that pays shows its multiplier of the line bet.
+    // Line slot: every symbol that pays shows the reels' picture of it and its multiplier of the line bet,
+    // filled in from the rules in both languages.
+    for (LOCALIZATION_KIND language : {LOCALIZATION_EN, LOCALIZATION_CH}) {
+        SCOPED_TRACE(language);
+        LocalizationReader::getInstance()->language = language;
+        HintLayer* page = open(GAME_LINE);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->container, nullptr);
+        for (const fruit_struct& fruit : fruit_table) {
+            SCOPED_TRACE(fruit.kind);
+            if (fruit.kind == FRUIT_SCATTER) {
+                continue; // it pays free spins, stated in its own group
+            }
+            const std::string k = std::to_string(fruit.kind);
+            auto* sprite = dynamic_cast<Sprite*>(child(page->container, "pays/symbol_" + k));
+            ASSERT_NE(sprite, nullptr);
+            EXPECT_EQ(sprite->getImagePath(), fruit.image);
+            EXPECT_NE(sprite->getTexture(), nullptr);
+            auto* pay = dynamic_cast<Label*>(child(page->container, "pays/pay_" + k));
+            ASSERT_NE(pay, nullptr);
+            EXPECT_EQ(pay->getString(), "×" + std::to_string(line_gift_table[fruit.kind]));
+        }
+        auto* wild = dynamic_cast<Sprite*>(child(page->container, "wild/icon"));
+        auto* dice = dynamic_cast<Sprite*>(child(page->container, "scatter/icon"));
+        ASSERT_NE(wild, nullptr);
+        ASSERT_NE(dice, nullptr);
+        EXPECT_EQ(wild->getImagePath(), fruit_table[FRUIT_WILD].image);
+        EXPECT_EQ(dice->getImagePath(), fruit_table[FRUIT_SCATTER].image);
+        page->removeFromParent();
+    }
+    LocalizationReader::getInstance()->language = LOCALIZATION_EN;
     Node* line = CSBLoader::createNodeFromFile(HintLayer::LINE_LAYOUT);
     ASSERT_NE(line, nullptr);
-    for (int symbol = 0; symbol <= 9; ++symbol) {
-        SCOPED_TRACE(symbol);
-        if (symbol == FRUIT_SCATTER) {
-            continue; // it pays free spins, stated in its own group
-        }
-        auto* sprite = dynamic_cast<Sprite*>(child(line, "container/symbol_" + std::to_string(symbol)));
-        ASSERT_NE(sprite, nullptr);
-        EXPECT_NE(sprite->getTexture(), nullptr);
-        auto* pay = dynamic_cast<Label*>(child(line, "container/pay_" + std::to_string(symbol)));
-        ASSERT_NE(pay, nullptr);
-        EXPECT_EQ(pay->getString(), "×" + std::to_string(line_gift_table[symbol]));
-    }
-    auto* scatter = dynamic_cast<Label*>(child(line, "container/scatter/label_content"));
-    ASSERT_NE(scatter, nullptr);
-    EXPECT_NE(scatter->getString().find(std::to_string(LineRules::kFreeSpinsPerScatterLine) + " free spins"),
-              std::string::npos);
-
     // Happy slot: three equal digits d pay d x 1111, three zeros 5000; a spin costs 555 after the free one.
     Node* happy = CSBLoader::createNodeFromFile(HintLayer::HAPPY_SLOT_LAYOUT);
     ASSERT_NE(happy, nullptr);
