@@ -66,12 +66,11 @@ bool MegaWinLayer::init(int amount, bool isMegaWin) {
     };
 
     if (ke::Node* title = find("title")) {
-        if (!isMegaWin) {
-            if (auto* sprite = dynamic_cast<ke::Sprite*>(title)) {
-                sprite->setTexture(BIG_WIN_TITLE_IMAGE);
-            } else {
-                ke::log("%s: \"title\" is no sprite; the big-win headline is not shown", LAYOUT_FILE);
-            }
+        if (auto* sprite = dynamic_cast<ke::Sprite*>(title)) {
+            sprite->setTexture(
+                LanguageHelper::imagePath(isMegaWin ? MEGA_WIN_TITLE_STEM : BIG_WIN_TITLE_STEM));
+        } else {
+            ke::log("%s: \"title\" is no sprite; the headline is the layout's", LAYOUT_FILE);
         }
         PopLayer::popIn(title);
     }
@@ -139,10 +138,16 @@ void MegaWinLayer::buttonCallBackShare(ke::Ref* /*sender*/, int eventType) {
         return;
     }
     SoundManager::playEffect(EFFECT_BUTTON);
-    if (shareButton) {
-        shareButton->setVisible(false);
-    }
+    hideShareControls(); // the caption goes with its button, never left floating
     saveScreenShot();
+}
+
+void MegaWinLayer::hideShareControls() {
+    for (ke::Node* control : {static_cast<ke::Node*>(shareButton), shareCaptionCh, shareCaptionEn}) {
+        if (control) {
+            control->setVisible(false);
+        }
+    }
 }
 
 void MegaWinLayer::saveScreenShot() {
@@ -159,10 +164,6 @@ void MegaWinLayer::saveScreenShot() {
 }
 
 void MegaWinLayer::screenCaptrueOver(bool succeeded, const std::string& outputFile) {
-    for (ke::Node* control : {static_cast<ke::Node*>(shareButton), shareCaptionCh, shareCaptionEn}) {
-        if (control) {
-            control->setVisible(false);
-        }
-    }
+    hideShareControls();
     ThirdPartyManager::showShare(succeeded ? outputFile.c_str() : nullptr);
 }

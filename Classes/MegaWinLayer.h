@@ -1,8 +1,9 @@
 // The big-win pop-up ("layer/MegaWinLayer.csb"): a headline (the big-win word, or in its mega form the
-// layout's own headline) popping in over a turning, pulsing light, coins raining from the top, and a gold
-// number counting up from 0 to the amount in about 3 s (amount / 3 coins a second, ending exactly on the
-// amount). The share button, usable once, captures the screen to "SlotsMachineScreenCaptrue.png" in the
-// writable directory and hands that file to the host's share (no file when the capture failed).
+// mega-win word, each in the player's language: its ribbon is written in it) popping in over a turning,
+// pulsing light, coins raining from the top, and a gold number counting up from 0 to the amount in about 3 s
+// (amount / 3 coins a second, ending exactly on the amount). The share button, usable once, captures the
+// screen to "SlotsMachineScreenCaptrue.png" in the writable directory and hands that file to the host's share
+// (no file when the capture failed).
 //
 // The screen base opens it for 4.5 s (BaseLayer::showWinCongratulations); a machine never opens it itself.
 // A capture that finishes after the pop-up has gone still reaches the host's share, and leaves the
@@ -25,7 +26,9 @@ class Button;
 class MegaWinLayer : public PopLayer {
 public:
     static constexpr const char* LAYOUT_FILE = "layer/MegaWinLayer.csb";
-    static constexpr const char* BIG_WIN_TITLE_IMAGE = "image/pop/bigwin_word.png";
+    // The headlines' pictures without their language ending ("_chi.png" / "_eng.png").
+    static constexpr const char* BIG_WIN_TITLE_STEM = "image/pop/bigwin_word";
+    static constexpr const char* MEGA_WIN_TITLE_STEM = "image/pop/megawin_word";
     static constexpr const char* COIN_PARTICLE_FILE = "particle/effect_drop_coin.plist";
     static constexpr const char* COUNT_FONT = "fonts/bmfont_3.fnt";
     static constexpr const char* CAPTURE_FILE = "SlotsMachineScreenCaptrue.png";
@@ -43,6 +46,8 @@ public:
     void saveScreenShot();
     // The capture is done: the share controls hide and the host shares (with the file when it succeeded).
     void screenCaptrueOver(bool succeeded, const std::string& outputFile);
+    // Hides the share button and both its captions.
+    void hideShareControls();
     // Every frame: counts the shown amount up towards the target.
     void updateAddLabelGift(float dt);
 

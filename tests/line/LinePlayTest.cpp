@@ -482,8 +482,8 @@ TEST_F(LinePlayTest, BestLinesOfSevenOrEightOpenTheBigWinAndAHundredTheMegaForm)
         const char* headline;
     };
     const Case cases[] = {
-        {"x7", kMiddleFives, true, "image/pop/bigwin_word.png"},
-        {"x100", kMiddleSevens, true, "image/pop/megawin_word.png"},
+        {"x7", kMiddleFives, true, "image/pop/bigwin_word_eng.png"},
+        {"x100", kMiddleSevens, true, "image/pop/megawin_word_eng.png"},
         {"x6 on two lines", kTwoSixTimes, false, nullptr},
     };
     for (const Case& c : cases) {

@@ -172,13 +172,15 @@ const Target kTargets[] = {
      }},
     {"bigwin:5000", "MegaWinLayer",
      [](const json& popup, const std::vector<std::string>& texts, const std::vector<std::string>& images) {
-         EXPECT_TRUE(contains(images, "image/pop/bigwin_word.png"));
+         EXPECT_TRUE(contains(images, "image/pop/bigwin_word_eng.png"));
          EXPECT_FALSE(anyContains(texts, "5000") && anyContains(texts, " in ")) << "a big win posts no news";
          EXPECT_TRUE(hasNamed(popup, "megawin_root"));
      }},
     {"megawin:888000", "MegaWinLayer",
      [](const json& popup, const std::vector<std::string>&, const std::vector<std::string>& images) {
-         EXPECT_FALSE(contains(images, "image/pop/bigwin_word.png")) << "the mega headline, not the big one";
+         EXPECT_FALSE(contains(images, "image/pop/bigwin_word_eng.png"))
+             << "the mega headline, not the big one";
+         EXPECT_TRUE(contains(images, "image/pop/megawin_word_eng.png")) << "in English";
          EXPECT_TRUE(hasNamed(popup, "megawin_root"));
      }},
     {"hint:line", "HintLayer",

@@ -93,8 +93,12 @@ TEST_F(MegaWinLayerTest, TheLayoutHasEveryNodeThePopUpLooksUp) {
         EXPECT_STREQ(node->getTypeName(), want.type) << want.name;
     }
     // The pictures the code swaps in are there too.
-    Sprite* word = Sprite::create(MegaWinLayer::BIG_WIN_TITLE_IMAGE);
-    EXPECT_NE(word->getTexture(), nullptr);
+    for (const char* stem : {MegaWinLayer::BIG_WIN_TITLE_STEM, MegaWinLayer::MEGA_WIN_TITLE_STEM}) {
+        for (const char* ending : {"_chi.png", "_eng.png"}) {
+            Sprite* word = Sprite::create(std::string(stem) + ending);
+            EXPECT_NE(word->getTexture(), nullptr) << stem << ending;
+        }
+    }
     EXPECT_EQ(log.count("CSBLoader:"), 0) << log.dump();
     EXPECT_EQ(log.count("image"), 0) << log.dump();
 }
@@ -104,7 +108,7 @@ TEST_F(MegaWinLayerTest, ABigWinShowsItsWordPlaysItsSoundAndCountsExactlyToTheAm
     ASSERT_NE(layer, nullptr);
     auto* title = dynamic_cast<Sprite*>(layoutNode(layer, "title"));
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->getImagePath(), "image/pop/bigwin_word.png");
+    EXPECT_EQ(title->getImagePath(), "image/pop/bigwin_word_eng.png");
     EXPECT_EQ(title->getScale(), 0.f) << "the headline pops in";
     EXPECT_EQ(audio->count("playEffect", "sound/sfx_bigwin.mp3"), 1);
     EXPECT_EQ(audio->count("playEffect", "sound/sfx_megawin.mp3"), 0);
@@ -144,7 +148,7 @@ TEST_F(MegaWinLayerTest, AMegaWinKeepsTheLayoutsHeadlineAndPlaysTheMegaSound) {
     ASSERT_NE(layer, nullptr);
     auto* title = dynamic_cast<Sprite*>(layoutNode(layer, "title"));
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->getImagePath(), "image/pop/megawin_word.png");
+    EXPECT_EQ(title->getImagePath(), "image/pop/megawin_word_eng.png");
     EXPECT_EQ(audio->count("playEffect", "sound/sfx_megawin.mp3"), 1);
     EXPECT_EQ(audio->count("playEffect", "sound/sfx_bigwin.mp3"), 0);
     advance(4.0);
@@ -170,11 +174,28 @@ TEST_F(MegaWinLayerTest, EveryAmountEndsExactlyOnItselfWithinThePopUpsLife) {
     }
 }
 
-TEST_F(MegaWinLayerTest, TheShareCaptionFollowsTheLanguage) {
-    for (LOCALIZATION_KIND language : {LOCALIZATION_EN, LOCALIZATION_CH}) {
+// The headline's ribbon and the share caption are written in the player's language, in both forms.
+TEST_F(MegaWinLayerTest, TheHeadlineAndTheShareCaptionFollowTheLanguage) {
+    struct Case {
+        LOCALIZATION_KIND language;
+        bool mega;
+        const char* headline;
+    };
+    const Case cases[] = {
+        {LOCALIZATION_EN, false, "image/pop/bigwin_word_eng.png"},
+        {LOCALIZATION_CH, false, "image/pop/bigwin_word_chi.png"},
+        {LOCALIZATION_EN, true, "image/pop/megawin_word_eng.png"},
+        {LOCALIZATION_CH, true, "image/pop/megawin_word_chi.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headline);
+        const LOCALIZATION_KIND language = c.language;
         LocalizationReader::getInstance()->language = language;
-        MegaWinLayer* layer = open(700, false);
+        MegaWinLayer* layer = open(c.mega ? 100000 : 700, c.mega);
         ASSERT_NE(layer, nullptr);
+        auto* title = dynamic_cast<Sprite*>(layoutNode(layer, "title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->getImagePath(), c.headline);
         EXPECT_EQ(layer->shareCaptionEn->isVisible(), language == LOCALIZATION_EN);
         EXPECT_EQ(layer->shareCaptionCh->isVisible(), language == LOCALIZATION_CH);
         EXPECT_TRUE(layer->shareButton->isVisible());
@@ -196,6 +217,8 @@ TEST_F(MegaWinLayerTest, ShareWorksOnceAndOnlyOnARelease) {
 
     pressShare(layer);
     EXPECT_FALSE(layer->shareButton->isVisible());
+    EXPECT_FALSE(layer->shareCaptionEn->isVisible())
+        << "the caption goes with its button, before the capture";
     EXPECT_EQ(audio->count("playEffect", "sound/button.mp3"), 1);
     // Headless without a renderer the capture fails: the host shares without an image.
     step(2);

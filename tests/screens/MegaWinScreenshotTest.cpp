@@ -108,7 +108,7 @@ TEST_F(MegaWinScreenshotTest, TheBigWinPopUpIsDrawnWholeInBothLanguages) {
                   3000);
     }
 
-    // Only the share caption differs between the languages.
+    // Only the share caption and the headline's ribbon differ between the languages.
     auto differing = [&](int x0, int x1, int y0, int y1) {
         int n = 0;
         for (int y = y0; y < y1; ++y) {
@@ -121,7 +121,9 @@ TEST_F(MegaWinScreenshotTest, TheBigWinPopUpIsDrawnWholeInBothLanguages) {
         return n;
     };
     EXPECT_GT(differing(220, 420, 310, 360), 800) << "SHARE / 分享";
-    EXPECT_LT(differing(0, 640, 420, 1136), 100) << "headline, light and number are the same";
+    EXPECT_GT(differing(110, 530, 665, 735), 800) << "the headline's ribbon: BIG WINNER! / 大赢家";
+    EXPECT_LT(differing(0, 640, 745, 1136) + differing(0, 640, 420, 655), 100)
+        << "the headline's word, the light and the number are the same";
 
     // The mega form, for people to look at.
     openOverAScreen(LOCALIZATION_EN, 888000, true);
