@@ -242,6 +242,7 @@ TEST_F(MegaWinLayerTest, ACaptureFinishingAfterThePopUpHasGoneStillSharesAndLeav
     RefPtr<MegaWinLayer> kept = open(5000, false);
     step(30);
     pressShare(kept.get());
+    kept->shareCaptionEn->setVisible(true); // a probe: the capture's hiding of the controls would show on it
     const int shownWhenRemoved = kept->shownAmount;
     kept->removeFromParent(); // the screen's 4.5 s ran out in the same frame
     step(3);
