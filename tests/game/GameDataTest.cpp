@@ -40,7 +40,7 @@ TEST(GameDataTest, GameButtonsKeysImagesAndUnlockLevels) {
         {"key_LuckySpin", "image/gameicon/icon_luckyspin_idle_eng.png",
          "image/gameicon/icon_luckyspin_idle_chi.png", 10},
         {"key_3Cats", "image/gameicon/icon_3cats_idle_eng.png", "image/gameicon/icon_3cats_idle_chi.png", 15},
-        {"key_777", "image/gameicon/icon_777_idle.png", "image/gameicon/icon_777_idle.png", 0},
+        {"key_777", "image/gameicon/icon_777_idle_eng.png", "image/gameicon/icon_777_idle_chi.png", 0},
         {"key_end", "image/gameicon/icon_continue_idle_eng.png", "image/gameicon/icon_continue_idle_chi.png",
          0},
     };

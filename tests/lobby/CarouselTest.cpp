@@ -66,7 +66,10 @@ TEST_F(CarouselTest, ImagesFollowTheLanguageAndHangBelowTheButton) {
         GameButton* cat = button(GAME_CAT);
         EXPECT_EQ(cat->spriteIdle->getImagePath(), "image/gameicon/icon_3cats_idle" + suffix);
         EXPECT_EQ(cat->spritePressed->getImagePath(), "image/gameicon/icon_3cats_pressed" + suffix);
-        EXPECT_EQ(button(GAME_LINE)->spriteIdle->getImagePath(), "image/gameicon/icon_777_idle.png");
+        // The 777 slot's button too: its PLAY pill reads 开始 in Chinese, as the other machines' do.
+        EXPECT_EQ(button(GAME_LINE)->spriteIdle->getImagePath(), "image/gameicon/icon_777_idle" + suffix);
+        EXPECT_EQ(button(GAME_LINE)->spritePressed->getImagePath(),
+                  "image/gameicon/icon_777_pressed" + suffix);
         EXPECT_EQ(cat->spriteIdle->getAnchorPoint(), Vec2(0.5f, 1.f));
         EXPECT_GT(cat->getButtonHeight(), 0.f);
         lobby->removeFromParent();
