@@ -5,8 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "render/ClippingNode.h"
+#include "render/LayerColor.h"
 #include "render/Sprite.h"
 #include "text/Label.h"
+#include "ui/Button.h"
 #include "ui/Text.h"
 #include "ui/TextField.h"
 
@@ -50,9 +53,33 @@ nlohmann::json describe(const ke::Node* node) {
     j["tag"] = node->getTag();
     j["visible"] = node->isVisible();
     j["opacity"] = node->getDisplayedOpacity();
-    ke::Rect box = node->getNodeToWorldTransform().apply(
-        ke::Rect(0.f, 0.f, node->getContentSize().width, node->getContentSize().height));
+    j["z"] = node->getLocalZOrder();
+    const ke::Size& size = node->getContentSize();
+    const ke::AffineTransform world = node->getNodeToWorldTransform();
+    ke::Rect box = world.apply(ke::Rect(0.f, 0.f, size.width, size.height));
     j["box"] = {box.origin.x, box.origin.y, box.size.width, box.size.height};
+    nlohmann::json corners = nlohmann::json::array();
+    for (const ke::Vec2& corner : {ke::Vec2(0.f, 0.f), ke::Vec2(size.width, 0.f),
+                                   ke::Vec2(size.width, size.height), ke::Vec2(0.f, size.height)}) {
+        const ke::Vec2 p = world.apply(corner);
+        corners.push_back(p.x);
+        corners.push_back(p.y);
+    }
+    j["corners"] = std::move(corners);
+    if (auto* clip = dynamic_cast<const ke::ClippingNode*>(node)) {
+        // What shows through: the stencil's box in the world (it is drawn in the clipping node's space).
+        const ke::Node* stencil = clip->getStencil();
+        if (stencil && stencil->getContentSize().width > 0.f && stencil->getContentSize().height > 0.f) {
+            const ke::Rect window = stencil->getNodeToParentTransform().then(world).apply(
+                ke::Rect(0.f, 0.f, stencil->getContentSize().width, stencil->getContentSize().height));
+            j["stencil"] = {window.origin.x, window.origin.y, window.size.width, window.size.height};
+            j["inverted"] = clip->isInverted();
+        }
+    }
+    if (auto* layer = dynamic_cast<const ke::LayerColor*>(node)) {
+        const ke::Color3B& c = layer->getDisplayedColor();
+        j["color"] = {c.r, c.g, c.b, layer->getDisplayedOpacity()};
+    }
     if (auto* label = dynamic_cast<const ke::Label*>(node)) {
         j["text"] = label->getString();
     }
@@ -64,6 +91,9 @@ nlohmann::json describe(const ke::Node* node) {
     }
     if (auto* sprite = dynamic_cast<const ke::Sprite*>(node)) {
         j["image"] = sprite->getImagePath();
+    }
+    if (auto* button = dynamic_cast<const ke::ui::Button*>(node)) {
+        j["image"] = button->getImagePath(); // the look showing now
     }
     nlohmann::json children = nlohmann::json::array();
     for (const ke::Node* child : node->getChildren()) {

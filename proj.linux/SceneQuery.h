@@ -24,8 +24,12 @@ ke::Node* findTopmostVisible(ke::Node* root, const std::string& path);
 // The middle of the node's content box, in world (design) coordinates.
 ke::Vec2 worldCentre(const ke::Node* node);
 
-// The tree under `root` as JSON: type, name, tag, visible, opacity, world box [x, y, w, h], text of
-// labels, image of sprites, children.
+// The tree under `root` as JSON, children in drawing order: type, name, tag, z (local z-order), visible,
+// opacity (as displayed), world box [x, y, w, h] (the bounding box of the content box in design
+// coordinates), corners [x0, y0, ... x3, y3] (the content box's four corners in the world: lower left,
+// lower right, upper right, upper left; a turned node's box is wider than its corners), text of labels,
+// image of sprites and buttons (the look showing), color [r, g, b, a] of colour layers,
+// stencil [x, y, w, h] (the world box of what shows through) and inverted of clipping nodes, children.
 std::string dumpJson(const ke::Node* root);
 
 } // namespace SceneQuery

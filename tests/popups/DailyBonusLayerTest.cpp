@@ -218,3 +218,41 @@ TEST_F(DailyBonusLayerTest, ADayIndexOutsideTheWeekIsTheFirstDay) {
 }
 
 } // namespace
+
+namespace {
+
+ke::Rect worldBoxOf(const ke::Node* node) {
+    const ke::Size& size = node->getContentSize();
+    return node->getNodeToWorldTransform().apply(ke::Rect(0.f, 0.f, size.width, size.height));
+}
+
+// Every day's box stands on the panel's velvet, clear of its gold frame (the frame takes 27 of the panel
+// picture's 600 x 800 pixels at each side), today's box at the top of its pulse too.
+TEST_F(DailyBonusLayerTest, EveryDaysBoxStandsClearOfThePanelsFrame) {
+    DailyBonusLayer* layer = open(3, false);
+    ASSERT_NE(layer, nullptr);
+    advance(1.0); // the panel has popped in
+    Node* panel = layoutNode(layer, "bg_dailybonus_panel");
+    ASSERT_NE(panel, nullptr);
+    const ke::Rect p = worldBoxOf(panel);
+    const float frameX = p.size.width * 27.f / 600.f, frameY = p.size.height * 27.f / 800.f;
+    const float margin = 6.f;
+    for (float pulse : {1.f, DailyBonusLayer::TODAY_PULSE}) {
+        for (int day = 0; day < DailyBonusLayer::DAYS; ++day) {
+            SCOPED_TRACE("day " + std::to_string(day + 1) + " at scale " + std::to_string(pulse));
+            Node* container = box(layer, day);
+            ASSERT_NE(container, nullptr);
+            container->stopAllActions();
+            container->setScale(pulse);
+            Node* picture = container->getChildByName("day_box");
+            ASSERT_NE(picture, nullptr);
+            const ke::Rect b = worldBoxOf(picture);
+            EXPECT_GE(b.getMinX(), p.getMinX() + frameX + margin);
+            EXPECT_LE(b.getMaxX(), p.getMaxX() - frameX - margin);
+            EXPECT_GE(b.getMinY(), p.getMinY() + frameY + margin);
+            EXPECT_LE(b.getMaxY(), p.getMaxY() - frameY - margin);
+        }
+    }
+}
+
+} // namespace
