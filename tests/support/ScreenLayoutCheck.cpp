@@ -421,18 +421,192 @@ const WritingArea kWritingAreas[] = {
     {"image/line/sign_plate.png", {11.f, 11.f, 333.f, 65.f}},
 };
 
-// Words drawn into art: the lobby's machine buttons carry the machine's name and their PLAY pill
-// (image/gameicon/icon_*_idle_*.png, 480 x 240).
-struct DrawnWords {
-    const char* imagePrefix;
-    const char* imageContains;
-    const char* what;
+// Words drawn into art, read from the picture's SVG source in content/art/ (its <text> elements, under
+// translate / scale groups), for the pictures whose words overlays must leave alone: the lobby's machine
+// buttons (image/gameicon/). Text marked class="art" is part of the picture (the 777 button's reels of
+// sevens), not words. A line's box is estimated from its font size and letters: capitals and digits
+// about 0.74 em wide, small letters 0.62, Chinese 1 em; from 0.74 em above the baseline (0.88 with Chinese)
+// to 0.12 em below.
+const char* const kPicturesWithWords[] = {"image/gameicon/"};
+
+struct Words {
+    std::string text;
     PixelBox box;
 };
-const DrawnWords kDrawnWords[] = {
-    {"image/gameicon/icon_", "_idle", "the machine's name", {250.f, 92.f, 460.f, 172.f}},
-    {"image/gameicon/icon_", "_idle", "the PLAY pill", {284.f, 176.f, 424.f, 216.f}},
+
+struct SvgTransform {
+    float scale = 1.f, dx = 0.f, dy = 0.f; // p' = p * scale + d
+    SvgTransform then(const SvgTransform& outer) const {
+        return {scale * outer.scale, dx * outer.scale + outer.dx, dy * outer.scale + outer.dy};
+    }
 };
+
+std::string attribute(const std::string& attrs, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    const std::size_t at = (" " + attrs).find(key);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t from = at + key.size() - 1;
+    const std::size_t to = attrs.find('"', from);
+    return to == std::string::npos ? "" : attrs.substr(from, to - from);
+}
+
+float number(const std::string& text, float otherwise) {
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str(), &end);
+    return end == text.c_str() ? otherwise : v;
+}
+
+// "translate(8,-4) scale(0.96)": applied right to left, as SVG does. False for anything else.
+bool parseTransform(const std::string& text, SvgTransform& out) {
+    out = SvgTransform{};
+    std::vector<SvgTransform> steps;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == ',')) {
+            ++at;
+        }
+        if (at >= text.size()) {
+            break;
+        }
+        const std::size_t open = text.find('(', at), close = text.find(')', at);
+        if (open == std::string::npos || close == std::string::npos) {
+            return false;
+        }
+        const std::string op = text.substr(at, open - at);
+        std::string args = text.substr(open + 1, close - open - 1);
+        std::replace(args.begin(), args.end(), ',', ' ');
+        float a = 0.f, b = 0.f;
+        const int n = std::sscanf(args.c_str(), "%f %f", &a, &b);
+        if (op == "translate" && n >= 1) {
+            steps.push_back({1.f, a, n >= 2 ? b : 0.f});
+        } else if (op == "scale" && n >= 1 && (n == 1 || a == b)) {
+            steps.push_back({a, 0.f, 0.f});
+        } else {
+            return false;
+        }
+        at = close + 1;
+    }
+    // The rightmost step applies first.
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        out = out.then(*it);
+    }
+    return true;
+}
+
+// Decodes one UTF-8 code point at `at`, moving past it.
+unsigned nextCodePoint(const std::string& s, std::size_t& at) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    unsigned cp = extra == 3 ? c & 0x07u : extra == 2 ? c & 0x0Fu : extra == 1 ? c & 0x1Fu : c;
+    ++at;
+    while (extra-- > 0 && at < s.size()) {
+        cp = (cp << 6) | (static_cast<unsigned char>(s[at++]) & 0x3Fu);
+    }
+    return cp;
+}
+
+std::vector<Words> readWords(const std::string& svgPath) {
+    std::vector<Words> out;
+    if (::access(svgPath.c_str(), R_OK) != 0) {
+        return out;
+    }
+    const std::string svg = readFile(svgPath);
+    std::vector<SvgTransform> stack{SvgTransform{}};
+    std::vector<bool> pushed;
+    std::size_t at = 0;
+    while ((at = svg.find('<', at)) != std::string::npos) {
+        const std::size_t end = svg.find('>', at);
+        if (end == std::string::npos) {
+            break;
+        }
+        const std::string tag = svg.substr(at + 1, end - at - 1);
+        at = end + 1;
+        const bool selfClosing = !tag.empty() && tag.back() == '/';
+        if (tag.rfind("g", 0) == 0 && (tag.size() == 1 || tag[1] == ' ')) {
+            if (!selfClosing) {
+                SvgTransform t;
+                const std::string transform = attribute(tag, "transform");
+                if (!transform.empty() && !parseTransform(transform, t)) {
+                    t = SvgTransform{0.f, -1e6f, -1e6f}; // unknown: its words are left out
+                }
+                stack.push_back(t.then(stack.back()));
+            }
+        } else if (tag == "/g") {
+            if (stack.size() > 1) {
+                stack.pop_back();
+            }
+        } else if (tag.rfind("text", 0) == 0 && tag.size() > 4 && tag[4] == ' ' &&
+                   attribute(tag, "class") != "art") {
+            const std::size_t close = svg.find("</text>", at);
+            if (close == std::string::npos) {
+                break;
+            }
+            std::string text;
+            bool inTag = false;
+            for (std::size_t i = at; i < close; ++i) {
+                inTag = svg[i] == '<' ? true : svg[i] == '>' ? false : inTag;
+                if (!inTag && svg[i] != '>') {
+                    text += svg[i];
+                }
+            }
+            at = close + 7;
+            const SvgTransform& t = stack.back();
+            if (t.scale <= 0.f) {
+                continue;
+            }
+            const float size = number(attribute(tag, "font-size"), 16.f);
+            const float spacing = number(attribute(tag, "letter-spacing"), 0.f);
+            float width = 0.f;
+            bool chinese = false;
+            int letters = 0;
+            for (std::size_t i = 0; i < text.size();) {
+                const unsigned cp = nextCodePoint(text, i);
+                float em = 0.65f;
+                if (cp >= 0x2E80) {
+                    em = 1.f;
+                    chinese = true;
+                } else if (cp == ' ') {
+                    em = 0.35f;
+                } else if ((cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9')) {
+                    em = 0.74f;
+                } else if (cp >= 'a' && cp <= 'z') {
+                    em = 0.62f;
+                }
+                width += em * size + spacing;
+                ++letters;
+            }
+            if (letters == 0) {
+                continue;
+            }
+            const float x = number(attribute(tag, "x"), 0.f), y = number(attribute(tag, "y"), 0.f);
+            const std::string anchor = attribute(tag, "text-anchor");
+            const float x0 = anchor == "middle" ? x - width / 2.f : anchor == "end" ? x - width : x;
+            const float top = y - (chinese ? 0.88f : 0.74f) * size, bottom = y + 0.12f * size;
+            out.push_back(Words{text,
+                                {x0 * t.scale + t.dx, top * t.scale + t.dy, (x0 + width) * t.scale + t.dx,
+                                 bottom * t.scale + t.dy}});
+        }
+    }
+    return out;
+}
+
+const std::vector<Words>& wordsOf(const std::string& image) {
+    static std::map<std::string, std::vector<Words>> cache;
+    auto it = cache.find(image);
+    if (it == cache.end()) {
+        std::vector<Words> words;
+        for (const char* prefix : kPicturesWithWords) {
+            if (startsWith(image, prefix) && endsWith(image, ".png")) {
+                words = readWords(std::string(KOBAL_SOURCE_DIR) + "/content/art/" +
+                                  image.substr(0, image.size() - 4) + ".svg");
+            }
+        }
+        it = cache.emplace(image, std::move(words)).first;
+    }
+    return it->second;
+}
 
 // The frame a scrolling list passes under (the lobby's bottom bar, the title bar): what lies under it is out
 // of sight.
@@ -562,13 +736,9 @@ LayoutReport checkScreenLayout(const json& tree, const std::string& screen) {
         const Entry& e = all[i];
         // Words drawn into a picture.
         if (e.shown && e.picture && !isCaptionPicture(all, e)) {
-            const std::string image = str(*e.node, "image");
-            for (const DrawnWords& words : kDrawnWords) {
-                if (startsWith(image, words.imagePrefix) &&
-                    image.find(words.imageContains) != std::string::npos) {
-                    texts.push_back(Text{i, quadOfPixels(e, words.box),
-                                         std::string(words.what) + " on " + describe(e), true});
-                }
+            for (const Words& words : wordsOf(str(*e.node, "image"))) {
+                texts.push_back(Text{i, quadOfPixels(e, words.box),
+                                     "the words \"" + words.text + "\" of " + describe(e), true});
             }
         }
         if (!isText(all, e)) {
