@@ -9,12 +9,15 @@
 #include "PictureChecks.h"
 #include "StartMenuGameButtonLayer.h"
 #include "StartMenuLayer.h"
+#include "TitleLayer.h"
 #include "input/TextInput.h"
 #include "particles/ParticleSystem.h"
 #include "platform/Clock.h"
 #include "ui/TextField.h"
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -121,6 +124,47 @@ TEST_F(LobbyScreenshotTest, TheLobbyIsDrawnWithItsMachinesTellableApartInBothLan
     EXPECT_GT(differingPixels(shots[0], shots[1], 440, 620, 70, 105), 500) << "free coins";
     EXPECT_GT(differingPixels(shots[0], shots[1], 320, 540, 560, 760), 1000) << "the happy slot's name";
     EXPECT_LT(differingPixels(shots[0], shots[1], 100, 300, 820, 1000), 200) << "the 777 reels";
+}
+
+// The news banner crossing the top of the list and a locked machine's "Unlocks at level N" banner leave the
+// machines' names as they were: the pixels of the 777 slot's and the lucky wheel's names do not change when
+// the banners show (the banners themselves do show).
+TEST_F(LobbyScreenshotTest, TheNewsBannerAndTheUnlockBannerLeaveTheMachinesNamesInSight) {
+    const LOCALIZATION_KIND languages[2] = {LOCALIZATION_EN, LOCALIZATION_CH};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "English" : "Chinese");
+        const std::string tag = i == 0 ? "en" : "zh";
+        StartMenuLayer* lobby = openLobby(languages[i], "Tester");
+        advance(0.5);
+        const Image plain = shoot("lobby-plain-" + tag + ".png");
+        GameButton* wheel = nullptr;
+        GameButton* line = nullptr;
+        for (GameButton* b : lobby->gameButtonLayer->gameButtons) {
+            wheel = b->kind == GAME_LUCKYSPIN ? b : wheel;
+            line = b->kind == GAME_LINE ? b : line;
+        }
+        ASSERT_NE(wheel, nullptr);
+        ASSERT_NE(line, nullptr);
+        lobby->titleLayer->insertMessageEventToTextBanner(888000, "777", "Tester");
+        wheel->showLockButton();
+        advance(1.0); // the news banner has faded in, the unlock banner unrolled
+        const Image banners = shoot("lobby-banners-" + tag + ".png");
+        // A name sits in the right half of its button, 92 to 172 px below the button's top.
+        auto nameBox = [](GameButton* b) {
+            const int top = static_cast<int>(b->getPositionY());
+            return std::pair<int, int>(top - 172, top - 92);
+        };
+        const auto [lineLow, lineHigh] = nameBox(line);
+        const auto [wheelLow, wheelHigh] = nameBox(wheel);
+        EXPECT_LT(differingPixels(plain, banners, 330, 540, lineLow, lineHigh), 30) << "the 777 slot's name";
+        EXPECT_LT(differingPixels(plain, banners, 330, 540, wheelLow, wheelHigh), 30)
+            << "the lucky wheel's name";
+        // The banners are there: the news banner under the title bar, the unlock banner right of the padlock.
+        EXPECT_GT(differingPixels(plain, banners, 40, 600, 940, 1020), 5000) << "the news banner";
+        const int wheelTop = static_cast<int>(wheel->getPositionY());
+        EXPECT_GT(differingPixels(plain, banners, 180, 480, wheelTop - 80, wheelTop - 20), 3000)
+            << "the unlock banner";
+    }
 }
 
 TEST_F(LobbyScreenshotTest, TheGuideAndTheNameFieldAreDrawnOverTheDimmedLobbyInBothLanguages) {
