@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -115,6 +116,49 @@ TEST_F(LineScreenshotTest, IdleMidSpinAndAWinInBothLanguages) {
         ++i;
     }
     EXPECT_GT(differing(idle[0], idle[1]), 2000) << "the captions change with the language";
+}
+
+// All five pay lines drawn at once, as a spin with five winning lines flashes them: every line's number
+// shows at both its ends in its own colour, none under another's.
+TEST_F(LineScreenshotTest, EveryPayLinesNumberShowsWhenAllFiveAreDrawn) {
+    struct Line {
+        int leftY, rightY; // the badges' centres in the picture (460 x 410, rows from the top)
+        int r, g, b;       // the line's colour
+    };
+    const Line lines[5] = {{205, 205, 255, 42, 42},
+                           {75, 75, 255, 210, 26},
+                           {335, 335, 58, 220, 74},
+                           {140, 270, 42, 168, 255},
+                           {270, 140, 224, 64, 255}};
+    for (LOCALIZATION_KIND language : {LOCALIZATION_EN, LOCALIZATION_CH}) {
+        LineLayer* line = open(language);
+        advance(1.2); // the opening blink is over
+        for (auto& sprite : line->lineSprites) {
+            sprite->setVisible(true);
+        }
+        step();
+        const Image shot =
+            shoot(language == LOCALIZATION_EN ? "line-paylines-en.png" : "line-paylines-zh.png");
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE("line " + std::to_string(k + 1));
+            Sprite* sprite = line->lineSprites[static_cast<std::size_t>(k)].get();
+            const Rect box = sprite->getNodeToWorldTransform().apply(
+                Rect(0.f, 0.f, sprite->getContentSize().width, sprite->getContentSize().height));
+            const float sx = box.size.width / 460.f, sy = box.size.height / 410.f;
+            // On the badge's ring, left of its number.
+            for (auto [x, y] : {std::pair<int, int>(16 - 9, lines[k].leftY),
+                                std::pair<int, int>(444 - 9, lines[k].rightY)}) {
+                const int px = static_cast<int>(box.origin.x + static_cast<float>(x) * sx);
+                const int py = static_cast<int>(box.origin.y + box.size.height - static_cast<float>(y) * sy);
+                const uint8_t* p = shot.pixel(px, shot.height - 1 - py);
+                EXPECT_LE(std::abs(p[0] - lines[k].r) + std::abs(p[1] - lines[k].g) +
+                              std::abs(p[2] - lines[k].b),
+                          90)
+                    << "at (" << px << ", " << py << "): " << int(p[0]) << "," << int(p[1]) << ","
+                    << int(p[2]);
+            }
+        }
+    }
 }
 
 } // namespace
