@@ -178,44 +178,33 @@ float GameButton::getButtonHeight() const {
 }
 
 void GameButton::changeToGame() {
-    // One case per machine, each building its own screen once its pictures are ready.
+    // One case per machine: its screen and how it is built, once its pictures are ready.
     ScreenLoader::Screen screen = ScreenLoader::Screen::Line;
+    ke::Node* (*make)() = nullptr;
     switch (kind) {
     case GAME_HAPPYSLOT:
         screen = ScreenLoader::Screen::Happy;
+        make = []() -> ke::Node* { return HappySlotLayer::create(); };
         break;
     case GAME_LUCKYSPIN:
         screen = ScreenLoader::Screen::Wheel;
+        make = []() -> ke::Node* { return LuckySpinLayer::create(); };
         break;
     case GAME_CAT:
         screen = ScreenLoader::Screen::Cats;
+        make = []() -> ke::Node* { return CatLayer::create(); };
         break;
     case GAME_LINE:
         screen = ScreenLoader::Screen::Line;
+        make = []() -> ke::Node* { return LineLayer::create(); };
         break;
     case GAME_END:
         return; // the continue button opens nothing
     }
     const KIND_GAME machine = kind;
     const std::string seenKey = key ? key : "";
-    ScreenLoader::open(screen, [machine, seenKey]() -> ke::Node* {
-        ke::Node* built = nullptr;
-        switch (machine) {
-        case GAME_HAPPYSLOT:
-            built = HappySlotLayer::create();
-            break;
-        case GAME_LUCKYSPIN:
-            built = LuckySpinLayer::create();
-            break;
-        case GAME_CAT:
-            built = CatLayer::create();
-            break;
-        case GAME_LINE:
-            built = LineLayer::create();
-            break;
-        case GAME_END:
-            break;
-        }
+    ScreenLoader::open(screen, [make, machine, seenKey]() -> ke::Node* {
+        ke::Node* built = make();
         if (!built) {
             ke::logAt(ke::LogLevel::Error, "game", "GameButton: the screen of machine %d could not be built",
                       static_cast<int>(machine));

@@ -1,17 +1,15 @@
 #include "ScreenLoader.h"
 
-#include "render/Texture2D.h"
 #include "render/TextureCache.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
 #include "schedule/Scheduler.h"
 
-#include <algorithm>
-
 namespace {
 
 // The scheduler's key for the wait of an open().
 int waitTarget;
+bool preloading = true;
 
 struct Waiting {
     bool active = false;
@@ -25,16 +23,9 @@ Waiting& waiting() {
 }
 
 // The frame's pages (and the fonts') are drawn on every screen, some only once a label first draws: they
-// stay for the whole game once loaded, so no screen change lets them go to decode them again.
+// stay cached for the whole game, so no screen change lets them go to decode them again.
 void keepFramePages() {
-    static std::vector<ke::Texture2D*> kept;
-    for (ke::Texture2D* texture : ke::TextureCache::getInstance()->getCachedTextures(
-             ScreenLoader::picturesOf(ScreenLoader::Screen::Frame))) {
-        if (std::find(kept.begin(), kept.end(), texture) == kept.end()) {
-            texture->retain();
-            kept.push_back(texture);
-        }
-    }
+    ke::TextureCache::getInstance()->keep(ScreenLoader::picturesOf(ScreenLoader::Screen::Frame));
 }
 
 void show(const std::function<ke::Node*()>& make) {
@@ -62,9 +53,15 @@ std::vector<std::string> ScreenLoader::picturesOf(Screen screen) {
     if (screen == Screen::Loading) {
         return {"image/loading/", "image/loading/loading_bg.png", "fonts/bmfont_3_0.png"};
     }
-    std::vector<std::string> pictures = {"image/title/",  "image/option/",   "image/pop/",
-                                         "image/common/", "fonts/",          "image/hint/",
-                                         "image/iap/",    "image/gameicon/", "image/unlockgame/"};
+    std::vector<std::string> pictures = {"image/title/",
+                                         "image/option/",
+                                         "image/pop/",
+                                         "image/common/",
+                                         "fonts/",
+                                         "image/hint/",
+                                         "image/iap/",
+                                         "image/unlockgame/",
+                                         "image/iap/store_panel.png"};
     auto add = [&pictures](std::initializer_list<const char*> more) {
         pictures.insert(pictures.end(), more.begin(), more.end());
     };
@@ -73,7 +70,8 @@ std::vector<std::string> ScreenLoader::picturesOf(Screen screen) {
     case Screen::Frame:
         break;
     case Screen::Lobby:
-        add({"image/lobby/", "image/guide/", "image/gift/", "image/dailybonus/", "image/lobby/lobby_bg.png"});
+        add({"image/gameicon/", "image/lobby/", "image/guide/", "image/gift/", "image/dailybonus/",
+             "image/lobby/lobby_bg.png"});
         break;
     case Screen::Line:
         add({"image/line/", "image/line/line_bg.png"});
@@ -92,7 +90,13 @@ std::vector<std::string> ScreenLoader::picturesOf(Screen screen) {
 }
 
 void ScreenLoader::preload(Screen screen) {
-    ke::TextureCache::getInstance()->preload(picturesOf(screen));
+    if (preloading) {
+        ke::TextureCache::getInstance()->preload(picturesOf(screen));
+    }
+}
+
+void ScreenLoader::setPreloading(bool on) {
+    preloading = on;
 }
 
 void ScreenLoader::open(Screen screen, std::function<ke::Node*()> make) {

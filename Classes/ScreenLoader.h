@@ -22,8 +22,11 @@ public:
     // The content paths a screen draws from, as TextureCache::preload takes them (the frame's with each but
     // the loading screen). Once a screen has opened, the frame's pages stay for the rest of the game.
     static std::vector<std::string> picturesOf(Screen screen);
-    // Starts decoding a screen's pictures.
+    // Starts decoding a screen's pictures (nothing while preloading is off).
     static void preload(Screen screen);
+    // On by default. A program that draws only what it looks at (headless) turns it off: decoding ahead
+    // would only hold more pixels for longer there.
+    static void setPreloading(bool on);
     // Builds the screen with `make` and runs it in a new scene once its pictures are ready (at once when
     // frames are drawn only when asked). A later open() replaces one still waiting; a screen that cannot
     // be built leaves the running one (logged by its maker).

@@ -10,6 +10,7 @@
 #include "OpenScreen.h"
 #include "ProgramOptions.h"
 #include "RunStats.h"
+#include "ScreenLoader.h"
 #include "ScriptRunner.h"
 #include "StartEntry.h"
 #include "audio/AudioPlayer.h"
@@ -254,6 +255,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else {
+        ScreenLoader::setPreloading(!o.headless);
         kobal_app_init(nullptr, nullptr);
     }
     ke::Application* app = ke::Application::getInstance();

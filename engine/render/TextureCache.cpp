@@ -432,22 +432,17 @@ bool TextureCache::isLoaded(const std::vector<std::string>& paths) {
     return true;
 }
 
-std::vector<Texture2D*> TextureCache::getCachedTextures(const std::vector<std::string>& paths) {
-    std::vector<Texture2D*> found;
+void TextureCache::keep(const std::vector<std::string>& paths) {
     for (const Source& source : resolve(paths)) {
-        auto it = textures_.find(source.key);
-        if (it != textures_.end()) {
-            found.push_back(it->second);
-        }
+        kept_.insert(source.key);
     }
-    return found;
 }
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {
         Texture2D* texture = it->second;
         // Only the cache's reference left (a texture still in the autorelease pool has one more).
-        if (texture->getReferenceCount() == 1) {
+        if (texture->getReferenceCount() == 1 && !kept_.count(it->first)) {
             KE_LOG_DEBUG("TextureCache: removing unused texture '%s'", it->first.c_str());
             it = textures_.erase(it);
             texture->release();
@@ -463,6 +458,7 @@ void TextureCache::removeAllTextures() {
     }
     pending_.clear();
     awaitingUpload_.clear();
+    kept_.clear();
     auto textures = std::move(textures_);
     textures_.clear();
     for (auto& entry : textures) {

@@ -70,10 +70,11 @@ public:
     bool isLoaded(const std::vector<std::string>& paths);
     // Once a frame: finished decodes become textures; with a renderer, one of them is uploaded.
     void update(Renderer* renderer);
-    // The cached textures of what those paths name (as preload takes them).
-    std::vector<Texture2D*> getCachedTextures(const std::vector<std::string>& paths);
+    // What those paths name (as preload takes them) stays cached through removeUnusedTextures, until
+    // removeAllTextures.
+    void keep(const std::vector<std::string>& paths);
 
-    // Frees every texture only the cache holds.
+    // Frees every texture only the cache holds (and not kept).
     void removeUnusedTextures();
     // Drops the cache's reference to every texture (textures still in use live on, uncached) and forgets
     // the atlas indexes read.
@@ -136,6 +137,7 @@ private:
     std::map<std::string, Texture2D*> textures_;
     std::map<std::string, Pending> pending_; // decoding on a worker, by key
     std::deque<std::string> awaitingUpload_; // preloaded textures not uploaded yet, by key
+    std::set<std::string> kept_;             // not removed as unused
     DecodeQueue decoder_{2};
     std::map<std::string, std::unique_ptr<AtlasIndex>> indexes_; // by content folder; null: none
     std::map<std::string, Placed> placed_;                       // pictures found on a page
