@@ -109,11 +109,10 @@ SpendingLimit::State SpendingLimit::load() {
 }
 
 void SpendingLimit::save(const State& state) {
-    ke::UserDefault* prefs = ke::UserDefault::getInstance();
-    prefs->setIntegerForKey(KEY_LIMIT, state.limit);
-    prefs->setIntegerForKey(KEY_PENDING, state.pending);
-    prefs->setIntegerForKey(KEY_DAY, state.day);
-    prefs->setIntegerForKey(KEY_SPENT, state.spentCents);
+    ke::UserDefault::getInstance()->setIntegersForKeys({{KEY_LIMIT, state.limit},
+                                                        {KEY_PENDING, state.pending},
+                                                        {KEY_DAY, state.day},
+                                                        {KEY_SPENT, state.spentCents}});
 }
 
 SpendingLimit::State SpendingLimit::current() {

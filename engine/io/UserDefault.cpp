@@ -209,6 +209,21 @@ void UserDefault::setIntegerForKey(const std::string& key, int64_t value) {
     flush();
 }
 
+void UserDefault::setIntegersForKeys(std::initializer_list<std::pair<const char*, int64_t>> values) {
+    ensureLoaded();
+    bool changed = false;
+    for (const auto& [key, value] : values) {
+        auto it = integers_.find(key);
+        if (it == integers_.end() || it->second != value) {
+            integers_[key] = value;
+            changed = true;
+        }
+    }
+    if (changed) {
+        flush();
+    }
+}
+
 bool UserDefault::flush() {
     ensureLoaded();
     if (unreadable_) {

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace ke {
 
@@ -24,6 +26,8 @@ public:
     // when the file is read).
     int64_t getIntegerForKey(const std::string& key, int64_t defaultValue = 0);
     void setIntegerForKey(const std::string& key, int64_t value);
+    // Several numbers at once, written in one go; nothing is written when none of them changes.
+    void setIntegersForKeys(std::initializer_list<std::pair<const char*, int64_t>> values);
     // Writes the store now (setBoolForKey already does). False when it cannot be written, or must not be
     // because the file on disk could not be read.
     bool flush();

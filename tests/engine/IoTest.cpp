@@ -40,7 +40,15 @@ TEST_F(IoTest, WholeNumbersSurviveARestartBesideTheBooleans) {
     prefs->setIntegerForKey("spend_limit", 20);
     prefs->setIntegerForKey("spend_cents", -9223372036854775807LL - 1);
     prefs->setBoolForKey("spend_limit", true);
+    prefs->setIntegersForKeys({{"a", 1}, {"b", 2}});
+    const std::string written = kt::readFile(prefs->getFilePath());
+    std::remove(prefs->getFilePath().c_str());
+    prefs->setIntegersForKeys({{"a", 1}, {"b", 2}});
+    EXPECT_FALSE(FileUtils::getInstance()->isFileExist(prefs->getFilePath()))
+        << "nothing changed, nothing written";
+    kt::writeFile(prefs->getFilePath(), written);
     prefs->reload();
+    EXPECT_EQ(prefs->getIntegerForKey("b"), 2);
     EXPECT_EQ(prefs->getIntegerForKey("spend_limit"), 20);
     EXPECT_EQ(prefs->getIntegerForKey("spend_cents"), -9223372036854775807LL - 1);
     EXPECT_TRUE(prefs->getBoolForKey("spend_limit"));

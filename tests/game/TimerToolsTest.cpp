@@ -2,6 +2,7 @@
 #include "TimerTools.h"
 
 #include "Kobal_Sqlite.h"
+#include "LocalTime.h"
 #include "base/Log.h"
 #include "io/FileUtils.h"
 #include "platform/Clock.h"
@@ -17,25 +18,12 @@
 
 namespace {
 
-// Seconds since the epoch of a UTC calendar moment.
-int64_t utc(int year, int month, int day, int hour, int minute = 0, int second = 0) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return static_cast<int64_t>(::timegm(&tm));
-}
+using kt::utc;
 
 class TimerToolsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) {
-            previousTz_ = tz;
-        }
-        setTz("UTC");
+        zone_.emplace("UTC");
 
         char pattern[] = "/tmp/kobal-timer-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -48,23 +36,15 @@ protected:
 
     void TearDown() override {
         ke::Clock::clearOverride();
-        if (previousTz_) {
-            setTz(previousTz_->c_str());
-        } else {
-            ::unsetenv("TZ");
-            ::tzset();
-        }
+        zone_.reset();
         ke::FileUtils::getInstance()->setWritablePath(previousWritable_);
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }
 
-    static void setTz(const char* tz) {
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
+    static void setTz(const char* tz) { kt::ScopedTimeZone::set(tz); }
 
-    std::optional<std::string> previousTz_;
+    std::optional<kt::ScopedTimeZone> zone_;
     std::string root_;
     std::string previousWritable_;
 };

@@ -2,6 +2,7 @@
 // store's daily limit with its over-the-limit notice, the options panel's reminder setting, the play-time
 // reminder, and the odds under the rules pages (the 777 slot's and the lucky wheel's own page). The pictures
 // are kept in the build's test-artifacts/ folder.
+#include "GameScreenTest.h"
 #include "HintLayer.h"
 #include "IAPLayer.h"
 #include "IAPNode.h"
@@ -25,12 +26,7 @@ using namespace ke;
 
 class PlayResponsiblyScreenshotTest : public kt::OffscreenGameTest {
 protected:
-    void beforeRecord() override {
-        LocalizationReader* texts = LocalizationReader::getInstance();
-        if (!texts->readerFromLocalizationXML("reminder_title", LOCALIZATION_EN)) {
-            ASSERT_TRUE(texts->readFile("localization.xml"));
-        }
-    }
+    void beforeRecord() override { kt::readTexts(); }
     void TearDown() override {
         PlayReminder::getInstance()->reset();
         kt::OffscreenGameTest::TearDown();
@@ -49,34 +45,6 @@ protected:
         }
         advance(seconds);
         return shoot(name);
-    }
-    static Rect worldBox(Node* node) {
-        Vec2 a = node->convertToWorldSpace(Vec2(0.f, 0.f));
-        Vec2 b = node->convertToWorldSpace(Vec2(node->getContentSize().width, node->getContentSize().height));
-        return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
-    }
-    template <class F> static int countPixels(const Image& image, const Rect& box, F test) {
-        int n = 0;
-        for (int y = std::max(0, int(box.getMinY())); y < std::min(image.height, int(box.getMaxY())); ++y) {
-            for (int x = std::max(0, int(box.getMinX())); x < std::min(image.width, int(box.getMaxX()));
-                 ++x) {
-                const uint8_t* p = image.pixel(x, image.height - 1 - y);
-                n += test(p[0], p[1], p[2]);
-            }
-        }
-        return n;
-    }
-    // Pixels that differ clearly between two pictures inside a box.
-    static int differing(const Image& a, const Image& b, const Rect& box) {
-        int n = 0;
-        for (int y = std::max(0, int(box.getMinY())); y < std::min(a.height, int(box.getMaxY())); ++y) {
-            for (int x = std::max(0, int(box.getMinX())); x < std::min(a.width, int(box.getMaxX())); ++x) {
-                const uint8_t* p = a.pixel(x, a.height - 1 - y);
-                const uint8_t* q = b.pixel(x, b.height - 1 - y);
-                n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
-            }
-        }
-        return n;
     }
     static bool gold(int r, int g, int b) { return r > 200 && g > 150 && b < 110; }
     static bool deepRed(int r, int g, int b) { return r > 110 && g < 60 && b < 80; }
@@ -97,19 +65,19 @@ TEST_F(PlayResponsiblyScreenshotTest, TheStoresLimitAndItsNoticeAreDrawnInBothLa
         return store;
     };
     Image en = shootOver(make, LOCALIZATION_EN, 1.0, "store-limit-en.png");
-    bar = worldBox(current->getChildren()[0]->getChildByName("limit_bar")->getChildByName("plate"));
-    chosen =
-        worldBox(current->getChildren()[0]->getChildByName("limit_bar")->getChildByName("button_limit_2"));
-    notice = worldBox(current->getChildByName("limit_notice")->getChildByName("plate"));
+    bar = kt::worldBox(current->getChildren()[0]->getChildByName("limit_bar")->getChildByName("plate"));
+    chosen = kt::worldBox(
+        current->getChildren()[0]->getChildByName("limit_bar")->getChildByName("button_limit_2"));
+    notice = kt::worldBox(current->getChildByName("limit_notice")->getChildByName("plate"));
     Image zh = shootOver(make, LOCALIZATION_CH, 1.0, "store-limit-zh.png");
     kt::expectRichPicture(en, 50);
     kt::expectRichPicture(zh, 50);
-    EXPECT_GT(differing(en, zh, bar), 400) << "DAILY LIMIT / 每日限额 and the status line";
-    EXPECT_GT(differing(en, zh, notice), 1000) << "the notice's words";
+    EXPECT_GT(kt::differingPixels(en, zh, bar), 400) << "DAILY LIMIT / 每日限额 and the status line";
+    EXPECT_GT(kt::differingPixels(en, zh, notice), 1000) << "the notice's words";
     for (const Image* shot : {&en, &zh}) {
-        EXPECT_GT(countPixels(*shot, chosen, gold), 500) << "the $20 that holds is the gold one";
-        EXPECT_LT(countPixels(*shot, other, gold), 100) << "the $50 that does not is not";
-        EXPECT_GT(countPixels(*shot, notice, deepRed), 20000) << "the notice's red plate over the offers";
+        EXPECT_GT(kt::countPixels(*shot, chosen, gold), 500) << "the $20 that holds is the gold one";
+        EXPECT_LT(kt::countPixels(*shot, other, gold), 100) << "the $50 that does not is not";
+        EXPECT_GT(kt::countPixels(*shot, notice, deepRed), 20000) << "the notice's red plate over the offers";
     }
 }
 
@@ -126,12 +94,12 @@ TEST_F(PlayResponsiblyScreenshotTest, TheReminderSettingAndThePopUpAreDrawnInBot
     Image en = shootOver(panel, LOCALIZATION_EN, 0.5, "options-reminder-en.png");
     Node* button =
         current->getChildren()[0]->getChildByName("panel_option")->getChildByName("button_reminder");
-    row = worldBox(button);
-    icon =
-        worldBox(current->getChildren()[0]->getChildByName("panel_option")->getChildByName("icon_reminder"));
+    row = kt::worldBox(button);
+    icon = kt::worldBox(
+        current->getChildren()[0]->getChildByName("panel_option")->getChildByName("icon_reminder"));
     Image zh = shootOver(panel, LOCALIZATION_CH, 0.5, "options-reminder-zh.png");
-    EXPECT_GT(differing(en, zh, row), 150) << "Reminder: 60 min / 提醒：每60分钟";
-    EXPECT_GT(countPixels(en, icon, orange), 600) << "the clock's orange face";
+    EXPECT_GT(kt::differingPixels(en, zh, row), 150) << "Reminder: 60 min / 提醒：每60分钟";
+    EXPECT_GT(kt::countPixels(en, icon, orange), 600) << "the clock's orange face";
 
     Rect keep, stop, title;
     auto popup = [&]() -> Node* {
@@ -144,16 +112,16 @@ TEST_F(PlayResponsiblyScreenshotTest, TheReminderSettingAndThePopUpAreDrawnInBot
     };
     Image remindEn = shootOver(popup, LOCALIZATION_EN, 1.0, "reminder-en.png");
     Node* container = current->getChildren()[0]->getChildByName("container");
-    keep = worldBox(container->getChildByName("button_keep"));
-    stop = worldBox(container->getChildByName("button_stop"));
-    title = worldBox(container->getChildByName("ribbon"));
+    keep = kt::worldBox(container->getChildByName("button_keep"));
+    stop = kt::worldBox(container->getChildByName("button_stop"));
+    title = kt::worldBox(container->getChildByName("ribbon"));
     Image remindZh = shootOver(popup, LOCALIZATION_CH, 1.0, "reminder-zh.png");
     kt::expectRichPicture(remindEn, 50);
     kt::expectRichPicture(remindZh, 50);
-    EXPECT_GT(differing(remindEn, remindZh, title), 800) << "TIME CHECK / 休息一下";
+    EXPECT_GT(kt::differingPixels(remindEn, remindZh, title), 800) << "TIME CHECK / 休息一下";
     for (const Image* shot : {&remindEn, &remindZh}) {
-        EXPECT_GT(countPixels(*shot, keep, green), 3000) << "keep playing is the green button";
-        EXPECT_GT(countPixels(*shot, stop, deepRed), 3000) << "stop is the red one";
+        EXPECT_GT(kt::countPixels(*shot, keep, green), 3000) << "keep playing is the green button";
+        EXPECT_GT(kt::countPixels(*shot, stop, deepRed), 3000) << "stop is the red one";
     }
 }
 
@@ -164,13 +132,14 @@ TEST_F(PlayResponsiblyScreenshotTest, TheOddsUnderTheRulesPagesAreDrawnInBothLan
         auto make = [&]() -> Node* { return HintLayer::create(game); };
         Image en = shootOver(make, LOCALIZATION_EN, 1.0, stem + "-en.png");
         auto* page = static_cast<HintLayer*>(current);
-        block = worldBox(page->container->getChildByName("odds")->getChildren()[0]->getChildByName("plate"));
+        block =
+            kt::worldBox(page->container->getChildByName("odds")->getChildren()[0]->getChildByName("plate"));
         Image zh = shootOver(make, LOCALIZATION_CH, 1.0, stem + "-zh.png");
         kt::expectRichPicture(en, 50);
         kt::expectRichPicture(zh, 50);
         EXPECT_GT(block.getMinY(), 0.f) << stem << ": the block is on the screen";
-        EXPECT_GT(differing(en, zh, block), 2000) << stem << ": the odds in each language";
-        EXPECT_GT(countPixels(en, block, gold), 300) << stem << ": the block's gold rim and headline";
+        EXPECT_GT(kt::differingPixels(en, zh, block), 2000) << stem << ": the odds in each language";
+        EXPECT_GT(kt::countPixels(en, block, gold), 300) << stem << ": the block's gold rim and headline";
     }
 }
 

@@ -40,36 +40,6 @@ protected:
         return shoot(name);
     }
 
-    // The node's box on screen (design coordinates, y up).
-    static Rect worldBox(Node* node) {
-        Vec2 a = node->convertToWorldSpace(Vec2(0.f, 0.f));
-        Vec2 b = node->convertToWorldSpace(Vec2(node->getContentSize().width, node->getContentSize().height));
-        return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
-    }
-    // Pixels inside a box that pass a test.
-    template <class F> static int countPixels(const Image& image, const Rect& box, F test) {
-        int n = 0;
-        for (int y = std::max(0, int(box.getMinY())); y < std::min(image.height, int(box.getMaxY())); ++y) {
-            for (int x = std::max(0, int(box.getMinX())); x < std::min(image.width, int(box.getMaxX()));
-                 ++x) {
-                const uint8_t* p = image.pixel(x, image.height - 1 - y);
-                n += test(p[0], p[1], p[2]);
-            }
-        }
-        return n;
-    }
-    // Pixels that differ clearly between two pictures inside a box.
-    static int differing(const Image& a, const Image& b, const Rect& box) {
-        int n = 0;
-        for (int y = std::max(0, int(box.getMinY())); y < std::min(a.height, int(box.getMaxY())); ++y) {
-            for (int x = std::max(0, int(box.getMinX())); x < std::min(a.width, int(box.getMaxX())); ++x) {
-                const uint8_t* p = a.pixel(x, a.height - 1 - y);
-                const uint8_t* q = b.pixel(x, b.height - 1 - y);
-                n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
-            }
-        }
-        return n;
-    }
     static bool red(int r, int g, int b) { return r > 170 && g < 80 && b < 90; }
     static bool gold(int r, int g, int b) { return r > 200 && g > 130 && b < 110; }
     static bool green(int r, int g, int b) { return g > 130 && g > r + 40 && g > b + 40; }
@@ -88,22 +58,22 @@ TEST_F(PopUpScreenshotTest, TheDailyBonusIsDrawnInBothLanguages) {
         return layer;
     };
     auto boxes = [&] {
-        title = worldBox(current->getChildByName("title_en"));
-        caption = worldBox(current->getChildByName("button_get"));
-        firstDay = worldBox(current->getChildByName("content_container_0")->getChildByName("day_box"));
-        fifthDay = worldBox(current->getChildByName("content_container_4")->getChildByName("day_box"));
+        title = kt::worldBox(current->getChildByName("title_en"));
+        caption = kt::worldBox(current->getChildByName("button_get"));
+        firstDay = kt::worldBox(current->getChildByName("content_container_0")->getChildByName("day_box"));
+        fifthDay = kt::worldBox(current->getChildByName("content_container_4")->getChildByName("day_box"));
     };
     Image en = shootPopUp(make, LOCALIZATION_EN, 1.0, "dailybonus-en.png");
     boxes();
     Image zh = shootPopUp(make, LOCALIZATION_CH, 1.0, "dailybonus-zh.png");
     kt::expectRichPicture(en, 50);
     kt::expectRichPicture(zh, 50);
-    EXPECT_GT(differing(en, zh, title), 2000) << "DAILY BONUS / 每日奖励";
-    EXPECT_GT(differing(en, zh, caption), 800) << "COLLECT / 领取";
+    EXPECT_GT(kt::differingPixels(en, zh, title), 2000) << "DAILY BONUS / 每日奖励";
+    EXPECT_GT(kt::differingPixels(en, zh, caption), 800) << "COLLECT / 领取";
     for (const Image* shot : {&en, &zh}) {
-        EXPECT_GT(countPixels(*shot, firstDay, red), 800) << "the first day is stamped";
-        EXPECT_LT(countPixels(*shot, fifthDay, red), 50) << "the fifth day is not";
-        EXPECT_GT(countPixels(*shot, fifthDay, gold), 1500) << "its coins and amount";
+        EXPECT_GT(kt::countPixels(*shot, firstDay, red), 800) << "the first day is stamped";
+        EXPECT_LT(kt::countPixels(*shot, fifthDay, red), 50) << "the fifth day is not";
+        EXPECT_GT(kt::countPixels(*shot, fifthDay, gold), 1500) << "its coins and amount";
     }
 }
 
@@ -116,10 +86,10 @@ TEST_F(PopUpScreenshotTest, TheCoinStoreIsDrawnInBothLanguages) {
     };
     auto badge = [&](const char* offer, const char* name) {
         Node* root = current->getChildByName(offer)->getChildren()[0];
-        return worldBox(root->getChildByName(name));
+        return kt::worldBox(root->getChildByName(name));
     };
     auto boxes = [&] {
-        title = worldBox(current->getChildren()[0]->getChildByName("title_en"));
+        title = kt::worldBox(current->getChildren()[0]->getChildByName("title_en"));
         value = badge("offer_0", "text_value_en");
         hot = badge("offer_2", "text_hot_en");
         plain = badge("offer_1", "text_hot_en"); // where a badge would be
@@ -129,17 +99,17 @@ TEST_F(PopUpScreenshotTest, TheCoinStoreIsDrawnInBothLanguages) {
     Image zh = shootPopUp(make, LOCALIZATION_CH, 1.0, "store-zh.png");
     kt::expectRichPicture(en, 50);
     kt::expectRichPicture(zh, 50);
-    EXPECT_GT(differing(en, zh, title), 2000) << "COIN STORE / 金币商店";
-    EXPECT_GT(differing(en, zh, hot), 200) << "HOT / 热卖";
-    EXPECT_GT(differing(en, zh, value), 200) << "BEST VALUE / 超值";
+    EXPECT_GT(kt::differingPixels(en, zh, title), 2000) << "COIN STORE / 金币商店";
+    EXPECT_GT(kt::differingPixels(en, zh, hot), 200) << "HOT / 热卖";
+    EXPECT_GT(kt::differingPixels(en, zh, value), 200) << "BEST VALUE / 超值";
     for (const Image* shot : {&en, &zh}) {
-        const int greenBadge = countPixels(*shot, value, green);
-        const int orangeBadge = countPixels(*shot, hot, orange);
+        const int greenBadge = kt::countPixels(*shot, value, green);
+        const int orangeBadge = kt::countPixels(*shot, hot, orange);
         EXPECT_GT(greenBadge, 1000) << "the best-value badge";
         EXPECT_GT(orangeBadge, 1000) << "the hot badge";
         // Where a badge would be on the 750k offer, only the edge of its coins shows.
-        EXPECT_LT(countPixels(*shot, plain, orange), orangeBadge / 5) << "no badge on the 750k offer";
-        EXPECT_LT(countPixels(*shot, plain, green), greenBadge / 10) << "no badge on the 750k offer";
+        EXPECT_LT(kt::countPixels(*shot, plain, orange), orangeBadge / 5) << "no badge on the 750k offer";
+        EXPECT_LT(kt::countPixels(*shot, plain, green), greenBadge / 10) << "no badge on the 750k offer";
     }
 }
 
@@ -151,11 +121,11 @@ TEST_F(PopUpScreenshotTest, TheGiftIsDrawnInBothLanguagesAndWithItsWaitClock) {
         return layer;
     };
     Image en = shootPopUp(make, LOCALIZATION_EN, 1.0, "gift-en.png");
-    adButton = worldBox(static_cast<GiftLayer*>(current)->buttonAd);
+    adButton = kt::worldBox(static_cast<GiftLayer*>(current)->buttonAd);
     Image zh = shootPopUp(make, LOCALIZATION_CH, 1.0, "gift-zh.png");
     kt::expectRichPicture(en, 50);
     kt::expectRichPicture(zh, 50);
-    EXPECT_GT(differing(en, zh, adButton), 800) << "WATCH / 观看";
+    EXPECT_GT(kt::differingPixels(en, zh, adButton), 800) << "WATCH / 观看";
 
     // During the wait after an advertisement the button is greyed and shows the clock in white.
     auto afterAnAdvertisement = [&] {
@@ -164,10 +134,10 @@ TEST_F(PopUpScreenshotTest, TheGiftIsDrawnInBothLanguagesAndWithItsWaitClock) {
     };
     Image waiting = shootPopUp(afterAnAdvertisement, LOCALIZATION_EN, 3.5, "gift-wait-en.png");
     EXPECT_EQ(static_cast<GiftLayer*>(current)->labelCanTouchAdTime->getString(), "00:00:13");
-    EXPECT_LT(countPixels(waiting, adButton, green), countPixels(en, adButton, green) / 4)
+    EXPECT_LT(kt::countPixels(waiting, adButton, green), kt::countPixels(en, adButton, green) / 4)
         << "the locked button is not the green one";
     EXPECT_GT(
-        countPixels(waiting, adButton, [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; }),
+        kt::countPixels(waiting, adButton, [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; }),
         300)
         << "the clock's white digits";
 }

@@ -6,6 +6,7 @@
 #include "IAPLayer.h"
 #include "IAPNode.h"
 #include "Kobal_Sqlite.h"
+#include "LocalTime.h"
 #include "LocalizationReader.h"
 #include "NativeEntryPoints.h"
 #include "PopUpFixture.h"
@@ -98,32 +99,17 @@ TEST(SpendingLimitRules, WhatIsLeftIsCountedPerDayAndAnOfferExactlyAtItIsAllowed
 class SpendingLimitStoreTest : public kt::PopUpTest {
 protected:
     void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) {
-            previousTz_ = tz;
-        }
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
+        zone_.emplace("UTC");
         at(2027, 1, 4, 23, 50); // ten minutes before a local day ends
         kt::PopUpTest::SetUp();
     }
     void TearDown() override {
         kt::PopUpTest::TearDown();
         Clock::clearOverride();
-        if (previousTz_) {
-            ::setenv("TZ", previousTz_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
+        zone_.reset();
     }
     static void at(int year, int month, int day, int hour, int minute) {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = hour;
-        tm.tm_min = minute;
-        Clock::setFixed(static_cast<int64_t>(::timegm(&tm)));
+        Clock::setFixed(kt::utc(year, month, day, hour, minute));
     }
     IAPLayer* open(LOCALIZATION_KIND language = LOCALIZATION_EN) {
         Kobal_Sqlite::getInstance()->money = 1000;
@@ -159,7 +145,7 @@ protected:
         return text && node->isVisible() ? text->getString() : "(no notice)";
     }
 
-    std::optional<std::string> previousTz_;
+    std::optional<kt::ScopedTimeZone> zone_;
 };
 
 TEST_F(SpendingLimitStoreTest, AnOfferOverWhatIsLeftIsRefusedBeforeTheHostIsAsked) {

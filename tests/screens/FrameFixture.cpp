@@ -30,12 +30,8 @@ void FrameTest::TearDown() {
 }
 
 void FrameTest::openScreen(LOCALIZATION_KIND language, KIND_GAME kind) {
-    LocalizationReader* texts = LocalizationReader::getInstance();
-    if (!texts->readerFromLocalizationXML("reminder_caption", LOCALIZATION_EN)) {
-        ASSERT_TRUE(
-            texts->readFile("localization.xml")); // the title bar's named texts, as the game reads them
-    }
-    texts->language = language;
+    readTexts(); // the title bar's named texts
+    LocalizationReader::getInstance()->language = language;
     screen = PlainScreen::create(kind);
     ASSERT_NE(screen, nullptr);
     scene->addChild(screen);

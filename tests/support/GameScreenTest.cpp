@@ -15,6 +15,13 @@
 
 namespace kt {
 
+void readTexts() {
+    LocalizationReader* texts = LocalizationReader::getInstance();
+    if (!texts->readerFromLocalizationXML("reminder_title", LOCALIZATION_EN)) {
+        ASSERT_TRUE(texts->readFile("localization.xml"));
+    }
+}
+
 void GameScreenTest::SetUp() {
     EngineTest::SetUp();
     ke::FileUtils::getInstance()->setSearchPaths({KOBAL_RESOURCES_DIR});

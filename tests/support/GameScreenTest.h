@@ -20,6 +20,9 @@ class Node;
 
 namespace kt {
 
+// Reads the game's named texts ("localization.xml" of the built content) once, as the game does at start.
+void readTexts();
+
 class GameScreenTest : public EngineTest {
 protected:
     void SetUp() override;

@@ -1,5 +1,7 @@
 #include "PictureChecks.h"
 
+#include "scene/Node.h"
+
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -54,6 +56,19 @@ int differingPixels(const ke::Image& a, const ke::Image& b, int x0, int x1, int 
         }
     }
     return n;
+}
+
+ke::Rect worldBox(const ke::Node* node) {
+    const ke::Vec2 a = node->convertToWorldSpace(ke::Vec2(0.f, 0.f));
+    const ke::Vec2 b =
+        node->convertToWorldSpace(ke::Vec2(node->getContentSize().width, node->getContentSize().height));
+    return ke::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
+int differingPixels(const ke::Image& a, const ke::Image& b, const ke::Rect& box, int threshold) {
+    return differingPixels(a, b, std::max(0, int(box.getMinX())), std::min(a.width, int(box.getMaxX())),
+                           std::max(0, int(box.getMinY())), std::min(a.height, int(box.getMaxY())),
+                           threshold);
 }
 
 } // namespace kt

@@ -1,9 +1,16 @@
 // Checks on screenshots that tell a finished picture from a blank or broken one.
 #pragma once
 
+#include "base/Geometry.h"
 #include "render/Image.h"
 
+#include <algorithm>
+
 #include <string>
+
+namespace ke {
+class Node;
+}
 
 namespace kt {
 
@@ -34,5 +41,15 @@ template <class F> int countPixels(const ke::Image& image, int x0, int x1, int y
 // `threshold` in all).
 int differingPixels(const ke::Image& a, const ke::Image& b, int x0, int x1, int y0, int y1,
                     int threshold = 60);
+
+// A node's box on the screen (design coordinates, y up), from its content box through its world transform.
+ke::Rect worldBox(const ke::Node* node);
+
+// The same counts over a box given as a rectangle, clipped to the picture.
+template <class F> int countPixels(const ke::Image& image, const ke::Rect& box, F test) {
+    return countPixels(image, std::max(0, int(box.getMinX())), std::min(image.width, int(box.getMaxX())),
+                       std::max(0, int(box.getMinY())), std::min(image.height, int(box.getMaxY())), test);
+}
+int differingPixels(const ke::Image& a, const ke::Image& b, const ke::Rect& box, int threshold = 60);
 
 } // namespace kt

@@ -19,12 +19,7 @@ using namespace ke;
 
 class PlayReminderTest : public kt::WheelTest {
 protected:
-    void beforeRecord() override {
-        LocalizationReader* texts = LocalizationReader::getInstance();
-        if (!texts->readerFromLocalizationXML("reminder_title", LOCALIZATION_EN)) {
-            ASSERT_TRUE(texts->readFile("localization.xml"));
-        }
-    }
+    void beforeRecord() override { kt::readTexts(); }
     void SetUp() override {
         kt::WheelTest::SetUp();
         PlayReminder::getInstance()->reset();
