@@ -1,7 +1,7 @@
 // The views that help a player keep play in hand, drawn for real (offscreen GL) in both languages: the coin
 // store's daily limit with its over-the-limit notice, the options panel's reminder setting, the play-time
-// reminder, and the odds under the rules pages (the 777 slot's and the lucky wheel's own page). The pictures
-// are kept in the build's test-artifacts/ folder.
+// reminder, and the odds under the rules pages (the 777 slot's and the lucky wheel's own page), each with the
+// layout check of its words. The pictures are kept in the build's test-artifacts/ folder.
 #include "GameScreenTest.h"
 #include "HintLayer.h"
 #include "IAPLayer.h"
@@ -11,6 +11,8 @@
 #include "PictureChecks.h"
 #include "PlayReminder.h"
 #include "ReminderLayer.h"
+#include "SceneQuery.h"
+#include "ScreenLayoutCheck.h"
 #include "SpendingLimit.h"
 #include "TitleLayer.h"
 #include "render/Image.h"
@@ -44,7 +46,12 @@ protected:
             scene->addChild(current, 5);
         }
         advance(seconds);
-        return shoot(name);
+        Image shot = shoot(name);
+        // The words fit their art and keep clear of each other.
+        const kt::LayoutReport report =
+            kt::expectTidyLayout(nlohmann::json::parse(SceneQuery::dumpJson(scene)), name);
+        EXPECT_GT(report.texts, 0) << name;
+        return shot;
     }
     static bool gold(int r, int g, int b) { return r > 200 && g > 150 && b < 110; }
     static bool deepRed(int r, int g, int b) { return r > 110 && g < 60 && b < 80; }
@@ -56,28 +63,37 @@ protected:
 
 TEST_F(PlayResponsiblyScreenshotTest, TheStoresLimitAndItsNoticeAreDrawnInBothLanguages) {
     Rect bar, chosen, other, notice;
+    bool refused = false;
     auto make = [&]() -> Node* {
         SpendingLimit::setLimit(20);
         IAPLayer* store = IAPLayer::create();
-        if (store) {
+        if (store && refused) {
             store->showLimitNotice(IAP_750K); // $49.99 over the $20 left
         }
         return store;
     };
     Image en = shootOver(make, LOCALIZATION_EN, 1.0, "store-limit-en.png");
-    bar = kt::worldBox(current->getChildren()[0]->getChildByName("limit_bar")->getChildByName("plate"));
-    chosen = kt::worldBox(
-        current->getChildren()[0]->getChildByName("limit_bar")->getChildByName("button_limit_2"));
-    notice = kt::worldBox(current->getChildByName("limit_notice")->getChildByName("plate"));
+    Node* limitBar = current->getChildren()[0]->getChildByName("limit_bar");
+    bar = kt::worldBox(limitBar->getChildByName("plate"));
+    chosen = kt::worldBox(limitBar->getChildByName("button_limit_2"));
+    other = kt::worldBox(limitBar->getChildByName("button_limit_3"));
     Image zh = shootOver(make, LOCALIZATION_CH, 1.0, "store-limit-zh.png");
     kt::expectRichPicture(en, 50);
     kt::expectRichPicture(zh, 50);
     EXPECT_GT(kt::differingPixels(en, zh, bar), 400) << "DAILY LIMIT / 每日限额 and the status line";
-    EXPECT_GT(kt::differingPixels(en, zh, notice), 1000) << "the notice's words";
     for (const Image* shot : {&en, &zh}) {
         EXPECT_GT(kt::countPixels(*shot, chosen, gold), 500) << "the $20 that holds is the gold one";
         EXPECT_LT(kt::countPixels(*shot, other, gold), 100) << "the $50 that does not is not";
+    }
+
+    refused = true;
+    Image refusedEn = shootOver(make, LOCALIZATION_EN, 1.0, "store-limit-notice-en.png");
+    notice = kt::worldBox(current->getChildByName("limit_notice")->getChildByName("plate"));
+    Image refusedZh = shootOver(make, LOCALIZATION_CH, 1.0, "store-limit-notice-zh.png");
+    EXPECT_GT(kt::differingPixels(refusedEn, refusedZh, notice), 1000) << "the notice's words";
+    for (const Image* shot : {&refusedEn, &refusedZh}) {
         EXPECT_GT(kt::countPixels(*shot, notice, deepRed), 20000) << "the notice's red plate over the offers";
+        EXPECT_LT(kt::countPixels(*shot, chosen, gold), 100) << "the store dimmed under the notice";
     }
 }
 
