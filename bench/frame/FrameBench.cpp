@@ -103,23 +103,35 @@ public:
     void beginFrame() override {
         textures_.clear();
         clips_ = 0;
+        covered_ = 0;
         inner_.beginFrame();
     }
     void endFrame() override {
         inner_.endFrame();
         lastTextures_ = textures_.size();
         lastClips_ = clips_;
+        lastOverdraw_ = covered_ / (640.0 * 1136.0);
     }
     void drawQuads(ke::Texture2D* texture, const ke::Quad* quads, std::size_t count,
                    ke::BlendMode blend) override {
         textures_.insert(texture);
+        for (std::size_t i = 0; i < count; ++i) {
+            const ke::Quad& q = quads[i];
+            covered_ += inView(std::abs(cross(q.bl, q.br, q.tl)), {&q.bl, &q.br, &q.tl, &q.tr});
+        }
         inner_.drawQuads(texture, quads, count, blend);
     }
     void drawTriangles(ke::Texture2D* texture, const ke::Vertex* vertices, std::size_t vertexCount,
                        const uint16_t* indices, std::size_t indexCount, ke::BlendMode blend) override {
         textures_.insert(texture);
+        for (std::size_t i = 0; i + 2 < indexCount; i += 3) {
+            const ke::Vertex &a = vertices[indices[i]], &b = vertices[indices[i + 1]],
+                             &c = vertices[indices[i + 2]];
+            covered_ += inView(std::abs(cross(a, b, c)) / 2.0, {&a, &b, &c});
+        }
         inner_.drawTriangles(texture, vertices, vertexCount, indices, indexCount, blend);
     }
+    void prepareTexture(ke::Texture2D* texture) override { inner_.prepareTexture(texture); }
     ke::RenderStats getLastFrameStats() const override { return inner_.getLastFrameStats(); }
     bool beginClipStencil(float threshold, bool inverted) override {
         ++clips_;
@@ -136,11 +148,37 @@ public:
 
     std::size_t lastTextures() const { return lastTextures_; }
     unsigned lastClips() const { return lastClips_; }
+    // The area of every quad and triangle submitted in the last frame (stencil shapes too, clips not taken
+    // off), the part of it inside the 640 x 1136 window, in windows: how many times over the frame's
+    // fragments fill the window.
+    double lastOverdraw() const { return lastOverdraw_; }
 
 private:
+    static double cross(const ke::Vertex& o, const ke::Vertex& a, const ke::Vertex& b) {
+        return static_cast<double>(a.x - o.x) * (b.y - o.y) - static_cast<double>(a.y - o.y) * (b.x - o.x);
+    }
+    // A shape's area times the share of its bounding box inside the window (exact for boxes).
+    static double inView(double area, std::initializer_list<const ke::Vertex*> corners) {
+        double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+        for (const ke::Vertex* v : corners) {
+            x0 = std::min(x0, static_cast<double>(v->x));
+            y0 = std::min(y0, static_cast<double>(v->y));
+            x1 = std::max(x1, static_cast<double>(v->x));
+            y1 = std::max(y1, static_cast<double>(v->y));
+        }
+        const double box = (x1 - x0) * (y1 - y0);
+        if (box <= 0) {
+            return 0;
+        }
+        const double inside = std::max(0.0, std::min(x1, 640.0) - std::max(x0, 0.0)) *
+                              std::max(0.0, std::min(y1, 1136.0) - std::max(y0, 0.0));
+        return area * inside / box;
+    }
+
     ke::Renderer& inner_;
     std::set<ke::Texture2D*> textures_;
     unsigned clips_ = 0;
+    double covered_ = 0, lastOverdraw_ = 0;
     std::size_t lastTextures_ = 0;
     unsigned lastClips_ = 0;
 };
@@ -549,6 +587,7 @@ template <class Scene> void runFrames(benchmark::State& state, bool draw) {
         }
         std::vector<double> cpu;
         std::vector<unsigned> calls, quads, textures, clips;
+        std::vector<double> overdraw;
         for (auto _ : state) {
             state.PauseTiming();
             prepareFrame(scene, 0);
@@ -565,6 +604,7 @@ template <class Scene> void runFrames(benchmark::State& state, bool draw) {
                 quads.push_back(stats.quads);
                 textures.push_back(static_cast<unsigned>(noting->lastTextures()));
                 clips.push_back(noting->lastClips());
+                overdraw.push_back(noting->lastOverdraw());
             }
         }
         state.counters["cpu_median_ms"] = nearestRank(cpu, 50);
@@ -576,6 +616,7 @@ template <class Scene> void runFrames(benchmark::State& state, bool draw) {
             state.counters["quads_median"] = nearestRank(quads, 50);
             state.counters["textures_median"] = nearestRank(textures, 50);
             state.counters["clips_median"] = nearestRank(clips, 50);
+            state.counters["overdraw_median"] = nearestRank(overdraw, 50);
         }
     }
     director->reset();
