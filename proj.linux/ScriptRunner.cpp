@@ -380,10 +380,19 @@ ScriptRunner::ScriptRunner(ke::HeadlessRunner& runner, Screenshot screenshot)
 
 int ScriptRunner::runFile(const std::string& path) {
     error_.clear();
-    auto fail = [this](const std::string& message) {
-        error_ = message;
+    std::string text;
+    if (!readScript(path, text, error_)) {
         ke::logAt(ke::LogLevel::Error, "script", "%s", error_.c_str());
         return 2;
+    }
+    return runText(text, path);
+}
+
+bool ScriptRunner::readScript(const std::string& path, std::string& text, std::string& error) {
+    text.clear();
+    auto fail = [&error](const std::string& message) {
+        error = message;
+        return false;
     };
     if (path.empty()) {
         return fail("no script to run: the file name is empty");
@@ -401,7 +410,6 @@ int ScriptRunner::runFile(const std::string& path) {
             path + ": cannot read the script: " +
             (directory ? "it is a directory" : "it is not a regular file (a device, a FIFO or a socket)"));
     }
-    std::string text;
     char buffer[65536];
     for (;;) {
         if (ke::QuitSignal::received()) {
@@ -428,7 +436,8 @@ int ScriptRunner::runFile(const std::string& path) {
         text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return runText(text, path);
+    error.clear();
+    return true;
 }
 
 int ScriptRunner::runText(const std::string& text, const std::string& sourceName) {

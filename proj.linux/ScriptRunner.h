@@ -63,6 +63,8 @@ public:
     // quit signal ends the read). Returns 0 when the script ran to its end or quit, 2 when it could not be
     // read or a step failed (error() says where and why; a long word is quoted by its start).
     int runFile(const std::string& path);
+    // The reading part of runFile: the whole file into `text`, or false with `error` saying why.
+    static bool readScript(const std::string& path, std::string& text, std::string& error);
     int runText(const std::string& text, const std::string& sourceName);
     const std::string& error() const { return error_; }
     bool quitRequested() const { return quit_; }

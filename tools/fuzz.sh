@@ -5,7 +5,7 @@
 #
 # Configures and builds the fuzz build in build-dir when needed (CC=clang CXX=clang++, KOBAL_FUZZ=ON), makes
 # each target's seed corpus from the built Resources/ (layouts, localization.xml, particle descriptions,
-# bitmap fonts, PNGs, the atlas index) plus the text inputs kept in fuzz/seeds/<target>/ and fuzz/regressions/<target>/,
+# bitmap fonts, PNGs, the atlas index, short sounds) plus the text inputs kept in fuzz/seeds/<target>/ and fuzz/regressions/<target>/,
 # runs every target for the given time and prints, per target, the executions, the executions per second
 # and whether it crashed. Exits non-zero when any target crashed (its input is kept in
 # build-dir/fuzz-out/<target>/).
@@ -95,6 +95,19 @@ make_seeds() {
         ;;
     png) mapfile -t kept < <(find "$resources" -name '*.png' -size -16k) ;;
     atlas) mapfile -t kept < <(find "$resources/atlas" -maxdepth 1 -name 'atlas.json') ;;
+    sound)
+        # The shipped sounds that fit the fuzzer's length, and a short WAV made here.
+        mapfile -t kept < <(find "$resources" -name '*.mp3' -size -20k)
+        printf 'RIFF\x2c\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00data\x08\x00\x00\x00\x00\x00\xff\x7f\x00\x80\x00\x00' \
+            >"$build_dir/fuzz-seeds/short.wav"
+        kept+=("$build_dir/fuzz-seeds/short.wav")
+        ;;
+    scriptfile)
+        # The first byte picks a regular file for the rest (see fuzz/ScriptFileFuzz.cpp).
+        printf '\x00wait 2.25\nshot /tmp/loading-50.png\nquit\n' >"$build_dir/fuzz-seeds/scriptfile.txt"
+        printf '\x02# a comment\ntap 320 568\ntap panel/button_start\nkey back\n' >"$build_dir/fuzz-seeds/scriptfile2.txt"
+        kept=("$build_dir/fuzz-seeds/scriptfile.txt" "$build_dir/fuzz-seeds/scriptfile2.txt")
+        ;;
     script)
         printf 'wait 2.25\nshot /tmp/loading-50.png\ndump /tmp/loading-50.json\nquit\n' >"$build_dir/fuzz-seeds/script.txt"
         printf '# a comment\ntap 320 568\ntap panel/button_start\ndrag 10 20 300 400 0.5\nkey back\ntype hello\nwait 1\nquit\n' \
