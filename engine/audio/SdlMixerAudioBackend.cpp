@@ -41,15 +41,53 @@ int toMixVolume(float v) {
 // starts like no sound format it decodes is not handed over either.
 constexpr std::size_t kSoundHeaderBytes = 12;
 
+// A WAV file's chunks up to its samples ("data"), each within the file: SDL's reader allocates whatever
+// size a chunk claims before it reads a byte of it. "" when they fit; otherwise why not.
+std::string refuseWavChunks(FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) {
+        return "cannot be read to its end";
+    }
+    const long fileSize = std::ftell(file);
+    long offset = 12;
+    for (int chunks = 0; chunks < 64 && offset + 8 <= fileSize; ++chunks) {
+        unsigned char head[8] = {};
+        if (std::fseek(file, offset, SEEK_SET) != 0 ||
+            std::fread(head, 1, sizeof head, file) != sizeof head) {
+            return "cannot be read";
+        }
+        const unsigned long size =
+            static_cast<unsigned long>(head[4]) | (static_cast<unsigned long>(head[5]) << 8) |
+            (static_cast<unsigned long>(head[6]) << 16) | (static_cast<unsigned long>(head[7]) << 24);
+        if (size > static_cast<unsigned long>(fileSize - offset - 8)) {
+            return "a WAV file whose chunk \"" + std::string(reinterpret_cast<const char*>(head), 4) +
+                   "\" claims " + std::to_string(size) + " bytes, more than the file's " +
+                   std::to_string(fileSize) + " bytes hold";
+        }
+        if (std::memcmp(head, "data", 4) == 0) {
+            return std::string();
+        }
+        offset += 8 + static_cast<long>(size) + static_cast<long>(size & 1);
+    }
+    return std::string();
+}
+
 // "" when the file starts like a sound file; otherwise why it is refused.
 std::string refuseSoundFile(const std::string& full) {
     unsigned char b[kSoundHeaderBytes] = {};
     std::size_t got = 0;
+    std::string wavProblem;
     if (FILE* file = std::fopen(full.c_str(), "rb")) {
         got = std::fread(b, 1, sizeof b, file);
+        if (got == kSoundHeaderBytes && std::memcmp(b, "RIFF", 4) == 0 &&
+            std::memcmp(b + 8, "WAVE", 4) == 0) {
+            wavProblem = refuseWavChunks(file);
+        }
         std::fclose(file);
     } else {
         return std::string("cannot be opened (") + std::strerror(errno) + ")";
+    }
+    if (!wavProblem.empty()) {
+        return wavProblem;
     }
     if (got < kSoundHeaderBytes) {
         return std::to_string(got) + " bytes long, too short to be a sound file";

@@ -244,7 +244,8 @@ TEST_F(SdlMixerAudioBackendTest, MissingAndUndecodableFilesAreLoggedWithTheirPat
     EXPECT_NE(audio.playEffect("sound/tone.ogg", true), 0u);
 }
 
-// Files SDL_mixer is never handed: under 12 bytes (it leaks on them) or starting like no sound format.
+// Files SDL_mixer is never handed: under 12 bytes (it leaks on them), starting like no sound format, or a
+// WAV whose chunks claim more than the file holds.
 TEST_F(SdlMixerAudioBackendTest, TooShortAndNonSoundFilesAreRefusedBeforeDecodingWithAClearLine) {
     const struct {
         const char* name;
@@ -258,6 +259,12 @@ TEST_F(SdlMixerAudioBackendTest, TooShortAndNonSoundFilesAreRefusedBeforeDecodin
         {"sound/text.mp3", "hello, world: not music at all", "is not a sound file (no WAV, OGG, MP3"},
         {"sound/png.ogg", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "is not a sound file"},
         {"sound/riff.mp3", std::string("RIFF\x10\0\0\0AVI LIST", 16), "is not a sound file"},
+        // SDL's reader would allocate the 4 GiB the samples' chunk claims before reading any of it.
+        {"sound/huge.wav",
+         std::string("RIFF,\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0"
+                     "data\x08\0\0\xf8LaC\0\0\0\xff\x35\0\x80\0\0",
+                     56),
+         "is a WAV file whose chunk \"data\" claims 4160749576 bytes, more than the file's 56 bytes hold"},
     };
     for (const auto& c : cases) {
         writeScratch(c.name, c.bytes);
