@@ -89,6 +89,10 @@ std::string refuseSoundFile(const std::string& full) {
     if (!wavProblem.empty()) {
         return wavProblem;
     }
+    // A FLAC stream opens with its 34-byte STREAMINFO block; the decoder leaks on a stream that does not.
+    if (std::memcmp(b, "fLaC", 4) == 0 && ((b[4] & 0x7f) != 0 || b[5] != 0 || b[6] != 0 || b[7] != 34)) {
+        return "a FLAC file that does not open with its stream information";
+    }
     if (got < kSoundHeaderBytes) {
         return std::to_string(got) + " bytes long, too short to be a sound file";
     }

@@ -265,6 +265,8 @@ TEST_F(SdlMixerAudioBackendTest, TooShortAndNonSoundFilesAreRefusedBeforeDecodin
                      "data\x08\0\0\xf8LaC\0\0\0\xff\x35\0\x80\0\0",
                      56),
          "is a WAV file whose chunk \"data\" claims 4160749576 bytes, more than the file's 56 bytes hold"},
+        {"sound/bad.flac", std::string("fLaC,\0\0\0\0\0\0WAVEfmt ", 20),
+         "is a FLAC file that does not open with its stream information"},
     };
     for (const auto& c : cases) {
         writeScratch(c.name, c.bytes);
