@@ -5,9 +5,12 @@
 #include "DesktopHost.h"
 #include "DesktopOverlay.h"
 #include "SceneQuery.h"
+#include "ScreenLayoutCheck.h"
 #include "render/Sprite.h"
 #include "text/Label.h"
 #include "ui/Text.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +88,14 @@ protected:
         }
     }
 
+    // The game's own layout check over the whole scene as dumped: every text on its picture, none over
+    // another; `texts` of them on the stand-in's screen at least.
+    void expectTidyScreen(const std::string& what, int texts) {
+        const kt::LayoutReport report =
+            kt::expectTidyLayout(nlohmann::json::parse(SceneQuery::dumpJson(scene)), what);
+        EXPECT_GE(report.texts, texts) << what;
+    }
+
     DesktopHost* desktop = nullptr;
 };
 
@@ -111,6 +122,7 @@ TEST_F(DesktopOverlayScreenshotTest, TheAdvertisementFillsTheWindowCountsDownAnd
         EXPECT_TRUE(inside(Rect(0, 0, 640, 1136), box(bg)));
         EXPECT_EQ(textOf(ad, "label_countdown"), c.atTwo);
         expectTidy(ad, "ad_panel");
+        expectTidyScreen(std::string("the advertisement, ") + c.picture, 3);
         kt::expectRichPicture(shot, 90);
 
         advance(1.0);
@@ -151,7 +163,8 @@ TEST_F(DesktopOverlayScreenshotTest, ThePurchaseDialogNamesTheOfferAsTheStoreSho
             EXPECT_EQ(text.find("com.kobal"), std::string::npos) << "the product id shows: " << text;
         }
         expectTidy(dialog, "purchase_panel");
-        kt::expectRichPicture(shoot(c.picture), 40); // the screen below is veiled
+        expectTidyScreen(std::string("the purchase dialog, ") + c.picture, 5); // with the buttons' captions
+        kt::expectRichPicture(shoot(c.picture), 40);                           // the screen below is veiled
         run.tap(SceneQuery::worldCentre(SceneQuery::findTopmostVisible(dialog, "button_cancel")));
         EXPECT_EQ(scene->getChildByName("desktop_purchase"), nullptr);
     }
