@@ -83,7 +83,7 @@ public:
     double mixedSeconds() const;
     // Waits until the device has mixed `seconds` of sound since it opened, or `timeoutSeconds` of real time
     // have passed (false then, or without a device).
-    bool waitForMix(double seconds, double timeoutSeconds = 2.0);
+    bool waitForMix(double seconds, double timeoutSeconds = 30.0);
     // The mix no longer waits for the game (the end of a recording in step, before anything else may
     // touch the mixer from outside a held frame).
     void stopWaitingForGame();
