@@ -136,6 +136,25 @@ std::unique_ptr<TextureCache::AtlasIndex> TextureCache::readIndex(const std::str
     return index;
 }
 
+TextureRegion TextureCache::fromAtlas(const std::string& folder, const std::string& contentPath) {
+    const AtlasIndex* index = indexFor(folder);
+    if (!index) {
+        return {};
+    }
+    auto picture = index->pictures.find(contentPath);
+    if (picture == index->pictures.end()) {
+        return {};
+    }
+    const AtlasPage& page = index->pages[static_cast<std::size_t>(picture->second.page)];
+    Placed where{page.path, page.width, page.height, picture->second.rect};
+    Texture2D* texture = loadPage(where);
+    if (!texture) {
+        return {};
+    }
+    placed_[contentPath] = where;
+    return {texture, where.rect};
+}
+
 const TextureCache::AtlasIndex* TextureCache::indexFor(const std::string& folder) {
     auto it = indexes_.find(folder);
     if (it == indexes_.end()) {
@@ -244,21 +263,23 @@ TextureRegion TextureCache::addImageRegion(const std::string& contentPath) {
     FileUtils* files = FileUtils::getInstance();
     std::string fullPath = files->fullPathForFilename(contentPath);
     if (fullPath.empty()) {
+        // Content may ship a picture on its atlas page only (the web page's download leaves the loose
+        // copies out): each search folder's atlas is asked before the picture counts as missing.
+        for (const std::string& folder :
+             contentPath[0] != '/' ? files->getSearchPaths() : std::vector<std::string>{}) {
+            TextureRegion region = fromAtlas(folder, contentPath);
+            if (region.texture) {
+                return region;
+            }
+        }
         KE_LOG_ERROR("TextureCache: image '%s' not found", contentPath.c_str());
         return {};
     }
     if (contentPath[0] != '/' && fullPath.size() > contentPath.size()) {
-        const std::string folder = fullPath.substr(0, fullPath.size() - contentPath.size());
-        if (const AtlasIndex* index = indexFor(folder)) {
-            auto picture = index->pictures.find(contentPath);
-            if (picture != index->pictures.end()) {
-                const AtlasPage& page = index->pages[static_cast<std::size_t>(picture->second.page)];
-                Placed where{page.path, page.width, page.height, picture->second.rect};
-                if (Texture2D* texture = loadPage(where)) {
-                    placed_[contentPath] = where;
-                    return {texture, where.rect};
-                }
-            }
+        TextureRegion region =
+            fromAtlas(fullPath.substr(0, fullPath.size() - contentPath.size()), contentPath);
+        if (region.texture) {
+            return region;
         }
     }
     Texture2D* texture = loadFile(contentPath, fullPath);

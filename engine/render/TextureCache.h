@@ -6,7 +6,9 @@
 // tools/atlas-pack (its header gives the format), that lists pictures packed onto shared pages. The game
 // still names a picture by its path: a path that the search paths find in a folder whose index lists it is
 // shown from its page, at its rectangle there (addImageRegion). A path the index does not list, one found
-// first in another folder, and an absolute path load their own file as before. A bad index is logged and
+// first in another folder, and an absolute path load their own file as before. Content may leave out the
+// loose file of a picture on a page (the web page's download does): a path no search folder holds is
+// looked up in each search folder's index before it counts as missing. A bad index is logged and
 // left unused, a bad entry or page is logged and its pictures load on their own: a broken atlas never
 // costs a picture. Pages are cached under their full path, and a picture's path names its page too
 // (getTextureForKey), so a page lives while any of its pictures is in use.
@@ -114,6 +116,8 @@ private:
     void checkSearchPaths();
     // The index of a content folder (read on first use); nullptr when it has none or a bad one.
     const AtlasIndex* indexFor(const std::string& folder);
+    // The picture on its page of the atlas of `folder` (remembered as placed); empty when it is on none.
+    TextureRegion fromAtlas(const std::string& folder, const std::string& contentPath);
     std::unique_ptr<AtlasIndex> readIndex(const std::string& path) const;
     // A page, loaded on first use; nullptr (logged once) when it cannot be loaded or is not its stated size.
     Texture2D* loadPage(const Placed& placed);

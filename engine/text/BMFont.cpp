@@ -3,6 +3,7 @@
 
 #include "base/Log.h"
 #include "io/FileUtils.h"
+#include "render/TextureCache.h"
 
 #include <cerrno>
 #include <climits>
@@ -263,7 +264,7 @@ std::shared_ptr<const BMFont> BMFont::load(const std::string& fntPath) {
     }
     for (std::size_t page = 0; page < font->pagePaths_.size(); ++page) {
         const std::string& image = font->pagePaths_[page];
-        if (!image.empty() && !files->isFileExist(image)) {
+        if (!image.empty() && !files->isFileExist(image) && !TextureCache::getInstance()->addImage(image)) {
             KE_LOG_WARN("BMFont %s: page %zu image %s not found; its characters draw nothing",
                         fntPath.c_str(), page, image.c_str());
         }

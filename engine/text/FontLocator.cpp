@@ -30,17 +30,16 @@ bool endsWith(const std::string& s, const std::string& tail) {
 
 #if defined(__EMSCRIPTEN__)
 
-// The fonts the page ships with its content (what fontconfig finds on a Debian desktop with the game's
-// packages), by family. The first one covers Chinese and English and is the fallback.
+// The font the page ships with its content, by family: the Chinese font fontconfig finds on a Debian
+// desktop with the game's packages, cut down to the characters the game's texts use (its first face,
+// the one the game draws with). It covers Chinese and English and is the fallback for every family.
 struct BundledFont {
     const char* family;
     const char* file;
     int faceIndex;
 };
 constexpr BundledFont kBundledFonts[] = {
-    {"WenQuanYi Micro Hei", "system-fonts/wqy-microhei.ttc", 0},
-    {"WenQuanYi Micro Hei Mono", "system-fonts/wqy-microhei.ttc", 1},
-    {"DejaVu Sans", "system-fonts/DejaVuSans.ttf", 0},
+    {"WenQuanYi Micro Hei", "system-fonts/wqy-microhei.ttf", 0},
 };
 
 bool bundled(const BundledFont& font, FontFile& out) {

@@ -9,6 +9,7 @@
 #include "RenderFixture.h"
 
 #include "action/Animate.h"
+#include "base/Log.h"
 #include "io/FileUtils.h"
 #include "particles/ParticleSystem.h"
 #include "render/Sprite.h"
@@ -248,6 +249,29 @@ TEST_F(TextureAtlasTest, AFileFoundElsewhereFirstIsShownFromItsOwnFile) {
     drawFrame();
     EXPECT_TRUE(near(300, 300, 0, 255, 0));
     EXPECT_TRUE(near(500, 100, 0, 0, 255));
+}
+
+// Content that ships a picture on its page only (the web page's download leaves the loose copies out):
+// sprites and bitmap fonts still draw it, from the page, with nothing logged as missing.
+TEST_F(TextureAtlasTest, APictureOnlyOnItsPageIsShownFromThePage) {
+    std::filesystem::remove(content + "image/a.png");
+    std::filesystem::remove(content + "fonts/f_0.png");
+    LogCapture captured;
+    Sprite* sprite = show("image/a.png", 100, 100);
+    EXPECT_EQ(sprite->getTexture(), page());
+    EXPECT_EQ(sprite->getTextureRect(), Rect(2, 2, 4, 4));
+    Label* label = Label::createWithBMFont("fonts/f.fnt", "A");
+    ASSERT_NE(label, nullptr);
+    label->setScale(10.f);
+    label->setPosition(500, 300);
+    scene->addChild(label);
+    step(2);
+    drawFrame();
+    expectPictureA();
+    EXPECT_TRUE(near(500, 300, 255, 255, 255));
+    EXPECT_FALSE(captured.contains("not found")) << captured.dump();
+    EXPECT_EQ(TextureCache::getInstance()->addImage("image/none.png"), nullptr)
+        << "one on no page is missing";
 }
 
 TEST_F(TextureAtlasTest, APageLivesWhileAnyOfItsPicturesIsUsed) {

@@ -1,24 +1,29 @@
 // The page's figures (bench/README.md, "In the browser"): what it downloads, the time from navigation to the
 // first frame and to the lobby, cold (a new browser profile: nothing cached, no save) and warm (the same
-// profile again: the files from the browser's cache, the save from IndexedDB), and the main thread's time
-// per frame in the lobby and mid-spin in the 777 slot, with the pace of the browser's frames.
+// profile again: the files from the browser's cache, the save from IndexedDB), cold again on a phone's
+// network (Chromium's throttling: 20 Mbit/s down, 40 ms latency), the main thread's time per frame in the
+// lobby and mid-spin in the 777 slot with the pace of the browser's frames, and the wasm heap through a
+// tour of every screen. With KOBAL_WEB_DIR_BEFORE naming an earlier build's page folder, the two pages'
+// pictures of the same moments (stepped clock) are compared pixel for pixel.
 //
-//   KOBAL_WEB_DIR=build-web/web node tests/web/bench.mjs [RUNS]
+//   KOBAL_WEB_DIR=build-web/web [KOBAL_WEB_DIR_BEFORE=old/web] node tests/web/bench.mjs [RUNS]
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
+import { PNG } from 'pngjs';
 import {
-  WEB_DIR, clickDesign, clickNode, newPlayer, openGame, record, startBrowser, waitForLine, waitForNode,
-  waitForScreen,
+  WEB_DIR, canvasPicture, clickDesign, clickNode, newPlayer, openGame, record, startBrowser, waitForLine,
+  waitForNode, waitForScreen,
 } from './harness.mjs';
+import { startServer } from './serve.mjs';
 
 const runs = Number(process.argv[2] || 5);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
 
 async function sizes() {
   const out = [];
-  for (const name of ['kobal-slots.html', 'kobal-slots.js', 'kobal-slots.wasm', 'kobal-slots.data']) {
-    const raw = await readFile(join(WEB_DIR, name));
+  for (const name of ['index.html', 'kobal-page.js', 'kobal-slots.js', 'kobal-slots.wasm', 'kobal-slots.data']) {
+    const raw = await readFile(join(WEB_DIR, name)).catch(() => Buffer.alloc(0));
     out.push({ name, raw: raw.length, gzip: gzipSync(raw, { level: 9 }).length });
   }
   return out;
@@ -50,6 +55,97 @@ async function frameFigures(page, seconds) {
   const main = await page.evaluate(() => JSON.parse(Module.ccall('kobal_web_frame_stats', 'string', ['number'], [1])));
   const sorted = [...intervals].sort((a, b) => a - b);
   return { main, intervalMedian: median(intervals), intervalP95: sorted[Math.ceil(0.95 * sorted.length) - 1] };
+}
+
+// A cold start on a phone's network: Chromium's throttling of the page's requests (20 Mbit/s down,
+// 10 up, 40 ms latency), the browser's cache off.
+async function throttledStart(env) {
+  const context = await newPlayer(env);
+  try {
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 40, downloadThroughput: (20e6 / 8), uploadThroughput: (10e6 / 8),
+    });
+    await page.goto(`${env.url}?lang=en&mute=1&sw=0`);
+    await page.waitForFunction(() => performance.getEntriesByName('kobal-first-frame').length > 0, null,
+      { timeout: 120_000 });
+    await waitForScreen(page, 'StartMenuLayer', 120_000);
+    return await page.evaluate(() => ({
+      firstFrame: performance.getEntriesByName('kobal-first-frame')[0].startTime,
+      lobby: Module.kobalScreens.find((e) => e.screen === 'StartMenuLayer').time,
+    }));
+  } finally {
+    await context.close();
+  }
+}
+
+// The wasm heap (the module's memory, which grows and never shrinks) after a tour of every screen: the
+// lobby, the store, the gift, each machine and back.
+async function heapTour(env) {
+  const context = await newPlayer(env);
+  try {
+    const page = await openGame(context, env.url, 'lang=en&mute=1');
+    const heap = () => page.evaluate(() => Module.HEAPU8.length);
+    const seen = { start: await heap() };
+    for (let k = 0; k < 3; k += 1) await clickNode(page, 'sprite_next');
+    await waitForNode(page, 'input_name');
+    await page.keyboard.type('Tour');
+    await clickNode(page, 'button_ok');
+    await clickNode(page, 'sprite_next');
+    await clickNode(page, 'button_get');
+    seen.lobby = await heap();
+    await clickNode(page, 'button_buycoins');
+    seen.store = await heap();
+    await clickNode(page, 'button_close');
+    await clickNode(page, 'button_gift');
+    seen.gift = await heap();
+    await clickNode(page, 'button_close');
+    // The 777 slot (the only machine a new player's level opens) with a spin, and back to the lobby.
+    await clickDesign(page, 320, 905);
+    await waitForScreen(page, 'LineLayer');
+    const from = page.kobal.lines.length;
+    await clickNode(page, 'button_spin');
+    await waitForLine(page, /scrollMoveOver/, 20_000, from);
+    seen.line = await heap();
+    const back = (await page.evaluate(() => Module.kobalScreens.length));
+    await page.keyboard.press('Escape');
+    await page.waitForFunction((n) => Module.kobalScreens.length > n, back);
+    await waitForNode(page, 'button_buycoins');
+    seen.lobbyAgain = await heap();
+    return seen;
+  } finally {
+    await context.close();
+  }
+}
+
+// The same moments of two builds' pages on the stepped clock, pixel for pixel.
+async function samePictures(env, beforeDir) {
+  const before = await startServer(beforeDir);
+  const out = [];
+  try {
+    for (const lang of ['en', 'zh']) {
+      for (const seconds of [0.5, 2.25, 4, 6]) {
+        const shots = [];
+        for (const url of [before.url, env.url]) {
+          const context = await newPlayer(env);
+          try {
+            const page = await openGame(context, url, `lang=${lang}&mute=1&clock=steps&sw=0`);
+            await page.evaluate((t) => Module.ccall('kobal_web_advance', 'number', ['number'], [t]), seconds);
+            shots.push((await canvasPicture(page)).picture);
+          } finally {
+            await context.close();
+          }
+        }
+        out.push({ moment: `${lang} ${seconds} s`, same: Buffer.compare(shots[0].data, shots[1].data) === 0 });
+      }
+    }
+  } finally {
+    await before.close();
+  }
+  return out;
 }
 
 const env = await startBrowser();
@@ -95,6 +191,15 @@ try {
     + `(${xs.map((x) => x.lobby.toFixed(0)).join(', ')})`);
   show('cold', cold);
   show('warm', warm);
+  const throttled = [];
+  for (let i = 0; i < runs; i += 1) throttled.push(await throttledStart(env));
+  show('cold at 20 Mbit/s and 40 ms', throttled);
+  console.log('wasm heap (bytes):', JSON.stringify(await heapTour(env)));
+  if (process.env.KOBAL_WEB_DIR_BEFORE) {
+    for (const r of await samePictures(env, process.env.KOBAL_WEB_DIR_BEFORE)) {
+      console.log(`picture ${r.moment}: ${r.same ? 'identical' : 'DIFFERENT'}`);
+    }
+  }
   for (const [label, f] of [['lobby', lobby], ['777 mid-spin', spin]]) {
     console.log(`${label}: main thread per frame median ${f.main.median.toFixed(3)} ms, 95th ${f.main.p95.toFixed(3)} ms, `
       + `max ${f.main.max.toFixed(3)} ms over ${f.main.frames} frames; frame interval median ${f.intervalMedian.toFixed(2)} ms, `
