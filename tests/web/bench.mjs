@@ -6,7 +6,9 @@
 // tour of every screen. With KOBAL_WEB_DIR_BEFORE naming an earlier build's page folder, the two pages'
 // pictures of the same moments (stepped clock) are compared pixel for pixel.
 //
-//   KOBAL_WEB_DIR=build-web/web [KOBAL_WEB_DIR_BEFORE=old/web] node tests/web/bench.mjs [RUNS]
+//   KOBAL_WEB_DIR=build-web/web [KOBAL_WEB_DIR_BEFORE=old/web] node tests/web/bench.mjs [RUNS] [heap|throttled|pictures]
+// The last argument measures only the wasm heap's tour, only the throttled cold starts, or only compares
+// the pictures (pictures, with KOBAL_WEB_DIR_BEFORE).
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -18,6 +20,7 @@ import {
 import { startServer } from './serve.mjs';
 
 const runs = Number(process.argv[2] || 5);
+const only = process.argv[3] || '';
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
 
 async function sizes() {
@@ -82,43 +85,42 @@ async function throttledStart(env) {
   }
 }
 
-// The wasm heap (the module's memory, which grows and never shrinks) after a tour of every screen: the
-// lobby, the store, the gift, each machine and back.
+// The wasm heap (the module's memory, which grows and never shrinks) through the screens a new player
+// reaches, in two visits of a new player each (a pop-up over the lobby, then a machine): the lobby, the
+// coin store; the lobby, the 777 slot with a spin (the only machine a new player's level opens).
 async function heapTour(env) {
-  const context = await newPlayer(env);
-  try {
-    const page = await openGame(context, env.url, 'lang=en&mute=1');
-    const heap = () => page.evaluate(() => Module.HEAPU8.length);
-    const seen = { start: await heap() };
-    for (let k = 0; k < 3; k += 1) await clickNode(page, 'sprite_next');
-    await waitForNode(page, 'input_name');
-    await page.keyboard.type('Tour');
-    await clickNode(page, 'button_ok');
-    await clickNode(page, 'sprite_next');
-    await clickNode(page, 'button_get');
-    seen.lobby = await heap();
-    await clickNode(page, 'button_buycoins');
-    seen.store = await heap();
-    await clickNode(page, 'button_close');
-    await clickNode(page, 'button_gift');
-    seen.gift = await heap();
-    await clickNode(page, 'button_close');
-    // The 777 slot (the only machine a new player's level opens) with a spin, and back to the lobby.
-    await clickDesign(page, 320, 905);
-    await waitForScreen(page, 'LineLayer');
-    const from = page.kobal.lines.length;
-    await clickNode(page, 'button_spin');
-    await waitForLine(page, /scrollMoveOver/, 20_000, from);
-    seen.line = await heap();
-    const back = (await page.evaluate(() => Module.kobalScreens.length));
-    await page.keyboard.press('Escape');
-    await page.waitForFunction((n) => Module.kobalScreens.length > n, back);
-    await waitForNode(page, 'button_buycoins');
-    seen.lobbyAgain = await heap();
-    return seen;
-  } finally {
-    await context.close();
+  const seen = {};
+  for (const visit of ['store', 'line']) {
+    const context = await newPlayer(env);
+    try {
+      const page = await openGame(context, env.url, 'lang=en&mute=1');
+      const heap = () => page.evaluate(() => Module.HEAPU8.length);
+      seen.start = await heap();
+      for (let k = 0; k < 3; k += 1) await clickNode(page, 'sprite_next');
+      await waitForNode(page, 'input_name');
+      await page.keyboard.type('Tour');
+      await clickNode(page, 'button_ok');
+      await clickNode(page, 'sprite_next');
+      await clickNode(page, 'button_get');
+      await new Promise((done) => setTimeout(done, 1000));
+      seen.lobby = Math.max(seen.lobby || 0, await heap());
+      if (visit === 'store') {
+        await clickNode(page, 'button_buycoins');
+        await new Promise((done) => setTimeout(done, 1000));
+        seen.store = await heap();
+      } else {
+        await clickDesign(page, 320, 905);
+        await waitForScreen(page, 'LineLayer');
+        const from = page.kobal.lines.length;
+        await clickNode(page, 'button_spin');
+        await waitForLine(page, /scrollMoveOver/, 20_000, from);
+        seen.line = await heap();
+      }
+    } finally {
+      await context.close();
+    }
   }
+  return seen;
 }
 
 // The same moments of two builds' pages on the stepped clock, pixel for pixel.
@@ -149,6 +151,26 @@ async function samePictures(env, beforeDir) {
 }
 
 const env = await startBrowser();
+if (only) {
+  try {
+    if (only === 'pictures') {
+      for (const r of await samePictures(env, process.env.KOBAL_WEB_DIR_BEFORE)) {
+        console.log(`picture ${r.moment}: ${r.same ? 'identical' : 'DIFFERENT'}`);
+      }
+    }
+    if (only === 'heap') console.log('wasm heap (bytes):', JSON.stringify(await heapTour(env)));
+    if (only === 'throttled') {
+      const xs = [];
+      for (let i = 0; i < runs; i += 1) xs.push(await throttledStart(env));
+      console.log(`cold at 20 Mbit/s and 40 ms: first frame median ${median(xs.map((x) => x.firstFrame)).toFixed(0)} ms `
+        + `(${xs.map((x) => x.firstFrame.toFixed(0)).join(', ')}), lobby median ${median(xs.map((x) => x.lobby)).toFixed(0)} ms `
+        + `(${xs.map((x) => x.lobby.toFixed(0)).join(', ')})`);
+    }
+  } finally {
+    await env.close();
+  }
+  process.exit(0);
+}
 try {
   console.log('sizes (bytes): name, raw, gzip -9');
   for (const s of await sizes()) console.log(`  ${s.name} ${s.raw} ${s.gzip}`);
