@@ -95,6 +95,16 @@ protected:
         scene->addChild(sprite);
         return sprite;
     }
+    // The bitmap font's "A", ten times its size, at (500, 300).
+    Label* showLetter() {
+        Label* label = Label::createWithBMFont("fonts/f.fnt", "A");
+        if (label) {
+            label->setScale(10.f);
+            label->setPosition(500, 300);
+            scene->addChild(label);
+        }
+        return label;
+    }
 
     // "a" drawn at (100, 100): red on the left, yellow on the right, to its very edges.
     void expectPictureA() {
@@ -260,11 +270,7 @@ TEST_F(TextureAtlasTest, APictureOnlyOnItsPageIsShownFromThePage) {
     Sprite* sprite = show("image/a.png", 100, 100);
     EXPECT_EQ(sprite->getTexture(), page());
     EXPECT_EQ(sprite->getTextureRect(), Rect(2, 2, 4, 4));
-    Label* label = Label::createWithBMFont("fonts/f.fnt", "A");
-    ASSERT_NE(label, nullptr);
-    label->setScale(10.f);
-    label->setPosition(500, 300);
-    scene->addChild(label);
+    ASSERT_NE(showLetter(), nullptr);
     step(2);
     drawFrame();
     expectPictureA();
@@ -319,11 +325,7 @@ TEST_F(TextureAtlasTest, AnimationsParticlesAndBitmapFontsDrawTheirRectangle) {
     particles->setPosition(300, 300);
     scene->addChild(particles);
 
-    Label* label = Label::createWithBMFont("fonts/f.fnt", "A");
-    ASSERT_NE(label, nullptr);
-    label->setScale(10.f);
-    label->setPosition(500, 300);
-    scene->addChild(label);
+    ASSERT_NE(showLetter(), nullptr);
     step(2);
 
     drawFrame();
