@@ -12,11 +12,11 @@
 // store ("limit_notice") for NOTICE_TIME seconds.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "GameData.h"
 #include "PopLayer.h"
+
+#include <cstdint>
+#include <string>
 
 namespace ke {
 namespace ui {

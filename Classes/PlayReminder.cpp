@@ -46,13 +46,16 @@ void PlayReminder::addWin(int64_t coins) {
 }
 
 int PlayReminder::intervalMinutes() const {
-    const int64_t minutes = ke::UserDefault::getInstance()->getIntegerForKey(KEY_INTERVAL, 0);
-    for (int choice : CHOICES) {
-        if (minutes == choice) {
-            return choice;
+    if (interval < 0) { // read once a game: the frame step asks every frame
+        const int64_t minutes = ke::UserDefault::getInstance()->getIntegerForKey(KEY_INTERVAL, 0);
+        interval = 0;
+        for (int choice : CHOICES) {
+            if (minutes == choice) {
+                interval = choice;
+            }
         }
     }
-    return 0;
+    return interval;
 }
 
 int PlayReminder::nextChoice() const {
@@ -67,6 +70,7 @@ int PlayReminder::nextChoice() const {
 
 void PlayReminder::setIntervalMinutes(int minutes) {
     ke::UserDefault::getInstance()->setIntegerForKey(KEY_INTERVAL, minutes);
+    interval = -1; // as the store now holds it
     countFrom = played;
     ke::log("play-time reminder: %s", intervalMinutes() == 0 ? "off" : "on");
 }
@@ -83,6 +87,7 @@ void PlayReminder::reminderClosed() {
 
 void PlayReminder::reset() {
     played = countFrom = 0;
+    interval = -1;
     staked = won = 0;
     showing = false;
 }

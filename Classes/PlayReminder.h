@@ -48,7 +48,7 @@ public:
     int64_t wonCoins() const { return won; }
     bool isShowing() const { return showing; }
 
-    // A new game: nothing played, staked or won.
+    // A new game: nothing played, staked or won, the setting read again.
     void reset();
 
 private:
@@ -62,4 +62,5 @@ private:
     int64_t staked = 0;
     int64_t won = 0;
     bool showing = false;
+    mutable int interval = -1; // the setting as read from the preference store; -1 until read
 };

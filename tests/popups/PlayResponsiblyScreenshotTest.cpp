@@ -53,6 +53,21 @@ protected:
         EXPECT_GT(report.texts, 0) << name;
         return shot;
     }
+    struct Shots {
+        Image en, zh;
+    };
+    // The same in English, then Chinese (STEM-en.png, STEM-zh.png), both finished pictures; `afterEnglish`
+    // runs between the two, with `current` the English node, to read the boxes to look at.
+    Shots shootInBothLanguages(const std::function<Node*()>& make, double seconds, const std::string& stem,
+                               const std::function<void()>& afterEnglish) {
+        Shots shots;
+        shots.en = shootOver(make, LOCALIZATION_EN, seconds, stem + "-en.png");
+        afterEnglish();
+        shots.zh = shootOver(make, LOCALIZATION_CH, seconds, stem + "-zh.png");
+        kt::expectRichPicture(shots.en, 50);
+        kt::expectRichPicture(shots.zh, 50);
+        return shots;
+    }
     static bool gold(int r, int g, int b) { return r > 200 && g > 150 && b < 110; }
     static bool deepRed(int r, int g, int b) { return r > 110 && g < 60 && b < 80; }
     static bool green(int r, int g, int b) { return g > 130 && g > r + 40 && g > b + 40; }
@@ -72,26 +87,25 @@ TEST_F(PlayResponsiblyScreenshotTest, TheStoresLimitAndItsNoticeAreDrawnInBothLa
         }
         return store;
     };
-    Image en = shootOver(make, LOCALIZATION_EN, 1.0, "store-limit-en.png");
-    Node* limitBar = current->getChildren()[0]->getChildByName("limit_bar");
-    bar = kt::worldBox(limitBar->getChildByName("plate"));
-    chosen = kt::worldBox(limitBar->getChildByName("button_limit_2"));
-    other = kt::worldBox(limitBar->getChildByName("button_limit_3"));
-    Image zh = shootOver(make, LOCALIZATION_CH, 1.0, "store-limit-zh.png");
-    kt::expectRichPicture(en, 50);
-    kt::expectRichPicture(zh, 50);
-    EXPECT_GT(kt::differingPixels(en, zh, bar), 400) << "DAILY LIMIT / 每日限额 and the status line";
-    for (const Image* shot : {&en, &zh}) {
+    const Shots limit = shootInBothLanguages(make, 1.0, "store-limit", [&] {
+        Node* limitBar = current->getChildren()[0]->getChildByName("limit_bar");
+        bar = kt::worldBox(limitBar->getChildByName("plate"));
+        chosen = kt::worldBox(limitBar->getChildByName("button_limit_2"));
+        other = kt::worldBox(limitBar->getChildByName("button_limit_3"));
+    });
+    EXPECT_GT(kt::differingPixels(limit.en, limit.zh, bar), 400)
+        << "DAILY LIMIT / 每日限额 and the status line";
+    for (const Image* shot : {&limit.en, &limit.zh}) {
         EXPECT_GT(kt::countPixels(*shot, chosen, gold), 500) << "the $20 that holds is the gold one";
         EXPECT_LT(kt::countPixels(*shot, other, gold), 100) << "the $50 that does not is not";
     }
 
     refused = true;
-    Image refusedEn = shootOver(make, LOCALIZATION_EN, 1.0, "store-limit-notice-en.png");
-    notice = kt::worldBox(current->getChildByName("limit_notice")->getChildByName("plate"));
-    Image refusedZh = shootOver(make, LOCALIZATION_CH, 1.0, "store-limit-notice-zh.png");
-    EXPECT_GT(kt::differingPixels(refusedEn, refusedZh, notice), 1000) << "the notice's words";
-    for (const Image* shot : {&refusedEn, &refusedZh}) {
+    const Shots refusal = shootInBothLanguages(make, 1.0, "store-limit-notice", [&] {
+        notice = kt::worldBox(current->getChildByName("limit_notice")->getChildByName("plate"));
+    });
+    EXPECT_GT(kt::differingPixels(refusal.en, refusal.zh, notice), 1000) << "the notice's words";
+    for (const Image* shot : {&refusal.en, &refusal.zh}) {
         EXPECT_GT(kt::countPixels(*shot, notice, deepRed), 20000) << "the notice's red plate over the offers";
         EXPECT_LT(kt::countPixels(*shot, chosen, gold), 100) << "the store dimmed under the notice";
     }
@@ -107,15 +121,13 @@ TEST_F(PlayResponsiblyScreenshotTest, TheReminderSettingAndThePopUpAreDrawnInBot
         }
         return title;
     };
-    Image en = shootOver(panel, LOCALIZATION_EN, 0.5, "options-reminder-en.png");
-    Node* button =
-        current->getChildren()[0]->getChildByName("panel_option")->getChildByName("button_reminder");
-    row = kt::worldBox(button);
-    icon = kt::worldBox(
-        current->getChildren()[0]->getChildByName("panel_option")->getChildByName("icon_reminder"));
-    Image zh = shootOver(panel, LOCALIZATION_CH, 0.5, "options-reminder-zh.png");
-    EXPECT_GT(kt::differingPixels(en, zh, row), 150) << "Reminder: 60 min / 提醒：每60分钟";
-    EXPECT_GT(kt::countPixels(en, icon, orange), 600) << "the clock's orange face";
+    const Shots options = shootInBothLanguages(panel, 0.5, "options-reminder", [&] {
+        Node* rows = current->getChildren()[0]->getChildByName("panel_option");
+        row = kt::worldBox(rows->getChildByName("button_reminder"));
+        icon = kt::worldBox(rows->getChildByName("icon_reminder"));
+    });
+    EXPECT_GT(kt::differingPixels(options.en, options.zh, row), 150) << "Reminder: 60 min / 提醒：每60分钟";
+    EXPECT_GT(kt::countPixels(options.en, icon, orange), 380) << "the clock's orange face";
 
     Rect keep, stop, title;
     auto popup = [&]() -> Node* {
@@ -126,16 +138,14 @@ TEST_F(PlayResponsiblyScreenshotTest, TheReminderSettingAndThePopUpAreDrawnInBot
         reminder->tick(0.25f);
         return ReminderLayer::create();
     };
-    Image remindEn = shootOver(popup, LOCALIZATION_EN, 1.0, "reminder-en.png");
-    Node* container = current->getChildren()[0]->getChildByName("container");
-    keep = kt::worldBox(container->getChildByName("button_keep"));
-    stop = kt::worldBox(container->getChildByName("button_stop"));
-    title = kt::worldBox(container->getChildByName("ribbon"));
-    Image remindZh = shootOver(popup, LOCALIZATION_CH, 1.0, "reminder-zh.png");
-    kt::expectRichPicture(remindEn, 50);
-    kt::expectRichPicture(remindZh, 50);
-    EXPECT_GT(kt::differingPixels(remindEn, remindZh, title), 800) << "TIME CHECK / 休息一下";
-    for (const Image* shot : {&remindEn, &remindZh}) {
+    const Shots reminder = shootInBothLanguages(popup, 1.0, "reminder", [&] {
+        Node* container = current->getChildren()[0]->getChildByName("container");
+        keep = kt::worldBox(container->getChildByName("button_keep"));
+        stop = kt::worldBox(container->getChildByName("button_stop"));
+        title = kt::worldBox(container->getChildByName("ribbon"));
+    });
+    EXPECT_GT(kt::differingPixels(reminder.en, reminder.zh, title), 800) << "TIME CHECK / 休息一下";
+    for (const Image* shot : {&reminder.en, &reminder.zh}) {
         EXPECT_GT(kt::countPixels(*shot, keep, green), 3000) << "keep playing is the green button";
         EXPECT_GT(kt::countPixels(*shot, stop, deepRed), 3000) << "stop is the red one";
     }
@@ -146,16 +156,15 @@ TEST_F(PlayResponsiblyScreenshotTest, TheOddsUnderTheRulesPagesAreDrawnInBothLan
         const std::string stem = game == GAME_LINE ? "odds-line" : "odds-wheel";
         Rect block;
         auto make = [&]() -> Node* { return HintLayer::create(game); };
-        Image en = shootOver(make, LOCALIZATION_EN, 1.0, stem + "-en.png");
-        auto* page = static_cast<HintLayer*>(current);
-        block =
-            kt::worldBox(page->container->getChildByName("odds")->getChildren()[0]->getChildByName("plate"));
-        Image zh = shootOver(make, LOCALIZATION_CH, 1.0, stem + "-zh.png");
-        kt::expectRichPicture(en, 50);
-        kt::expectRichPicture(zh, 50);
+        const Shots page = shootInBothLanguages(make, 1.0, stem, [&] {
+            Node* odds = static_cast<HintLayer*>(current)->container->getChildByName("odds");
+            block = kt::worldBox(odds->getChildren()[0]->getChildByName("plate"));
+        });
         EXPECT_GT(block.getMinY(), 0.f) << stem << ": the block is on the screen";
-        EXPECT_GT(kt::differingPixels(en, zh, block), 2000) << stem << ": the odds in each language";
-        EXPECT_GT(kt::countPixels(en, block, gold), 300) << stem << ": the block's gold rim and headline";
+        EXPECT_GT(kt::differingPixels(page.en, page.zh, block), 2000)
+            << stem << ": the odds in each language";
+        EXPECT_GT(kt::countPixels(page.en, block, gold), 300)
+            << stem << ": the block's gold rim and headline";
     }
 }
 

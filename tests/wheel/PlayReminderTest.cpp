@@ -70,6 +70,7 @@ TEST_F(PlayReminderTest, TheOptionCyclesOffThirtySixtyAndIsKept) {
         EXPECT_EQ(optionCaption(), caption);
     }
     UserDefault::getInstance()->reload(); // as the next start reads it
+    PlayReminder::getInstance()->reset();
     EXPECT_EQ(PlayReminder::getInstance()->intervalMinutes(), 30);
 }
 
