@@ -1,5 +1,6 @@
 #include "ScreenLoader.h"
 
+#include "io/FileUtils.h"
 #include "render/TextureCache.h"
 #include "scene/Director.h"
 #include "scene/Scene.h"
@@ -99,33 +100,46 @@ void ScreenLoader::setPreloading(bool on) {
     preloading = on;
 }
 
-void ScreenLoader::open(Screen screen, std::function<ke::Node*()> make) {
-    stopWaiting();
+namespace {
+
+// Whether the waiting screen can be built now: no content file is still on its way and, where every frame
+// is drawn, its pictures are decoded and uploaded (their decoding is started, again once the content has
+// come).
+bool ready(const std::vector<std::string>& pictures) {
+    if (ke::FileUtils::getInstance()->isAnythingArriving()) {
+        return false;
+    }
     ke::Director* director = ke::Director::getInstance();
     if (!director->drawsEveryFrame() || !director->getRenderer()) {
-        show(make);
-        return;
+        return true;
     }
+    ke::TextureCache::getInstance()->preload(pictures);
+    return ke::TextureCache::getInstance()->isLoaded(pictures);
+}
+
+} // namespace
+
+void ScreenLoader::open(Screen screen, std::function<ke::Node*()> make) {
+    stopWaiting();
     Waiting& w = waiting();
     w.pictures = picturesOf(screen);
     w.make = std::move(make);
-    ke::TextureCache::getInstance()->preload(w.pictures);
-    if (ke::TextureCache::getInstance()->isLoaded(w.pictures)) {
-        std::function<ke::Node*()> ready = std::move(w.make);
+    if (ready(w.pictures)) {
+        std::function<ke::Node*()> now = std::move(w.make);
         w = Waiting();
-        show(ready);
+        show(now);
         return;
     }
     w.active = true;
-    director->getScheduler()->scheduleUpdate(
+    ke::Director::getInstance()->getScheduler()->scheduleUpdate(
         [](float) {
             Waiting& now = waiting();
-            if (!ke::TextureCache::getInstance()->isLoaded(now.pictures)) {
+            if (!ready(now.pictures)) {
                 return;
             }
-            std::function<ke::Node*()> ready = std::move(now.make);
+            std::function<ke::Node*()> build = std::move(now.make);
             stopWaiting();
-            show(ready);
+            show(build);
         },
         &waitTarget, 0, false);
 }

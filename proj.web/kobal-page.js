@@ -1,7 +1,7 @@
-// The game's page: its own texts in the player's language, the download's progress, the first tap (so the
-// loading music can play), one game per save across the browser's tabs, the page's purchase question, the
-// end of the game with "play again", the phone's back gesture, and the service worker that keeps the page
-// for offline starts. The game itself is kobal-slots.js (its Module is set up here).
+// The game's page: its own texts in the player's language, the download's progress and its second package,
+// the first tap (so the loading music can play), one game per save across the browser's tabs, the page's
+// purchase question, the end of the game with "play again", the phone's back gesture, and the service
+// worker that keeps the page for offline starts. The game itself is kobal-slots.js (its Module is set up here).
 //
 // One game per save: the tab that plays holds the Web Lock "kobal-slots-game" for as long as the game runs.
 // A tab that finds it held shows the other-tab page and loads nothing; its "play here" asks the playing tab
@@ -249,6 +249,53 @@
     history.pushState({ kobal: 1 }, '');
   });
 
+  // --- the second package ------------------------------------------------------------------------------
+  // The game starts with the loading screen's content (kobal-slots.data); the rest (kobal-slots-more.data)
+  // is fetched once that and the game's code are in, while the loading screen runs, so the two downloads
+  // do not share the line. Its loader (kobal-slots-more.js) then puts the files in place and the game is
+  // told; it leaves the loading screen only once they are there. A download that fails ends the game
+  // (saved) with the load-failure page.
+  var LATER_DATA = 'kobal-slots-more.data';
+  var laterAsked = false;
+  var loadFailed = false;
+  function failLoading() {
+    if (loadFailed) return;
+    loadFailed = true;
+    show(texts.loadFailed, texts.tryAgain, reload);
+    if (Module.calledRun) Module.ccall('kobal_web_stop', 'number', [], []);
+    else Module.addRunDependency('kobal-load-failed');
+    if (!running) letGo();
+  }
+  function laterContentIn() {
+    Module.kobalLaterContentIn = true;
+    // Before the game's main has run, the loader's files are put in place ahead of it (its preRun).
+    if (Module.calledRun) Module.ccall('kobal_web_content_arrived', null, [], []);
+  }
+  function fetchLater() {
+    if (laterAsked) return;
+    laterAsked = true;
+    fetch(LATER_DATA).then(function (response) {
+      if (!response.ok) throw new Error(LATER_DATA + ': HTTP ' + response.status);
+      return response.arrayBuffer();
+    }).then(function (data) {
+      var kept = data;
+      Module.getPreloadedPackage = function (name) {
+        if (name.slice(-LATER_DATA.length) !== LATER_DATA) return null;
+        var give = kept;
+        kept = null;
+        return give;
+      };
+      var script = document.createElement('script');
+      script.src = 'kobal-slots-more.js';
+      script.onload = laterContentIn;
+      script.onerror = function () { failLoading(); };
+      document.body.appendChild(script);
+    }).catch(function (err) {
+      console.error('kobal: the rest of the game could not be downloaded: ' + err);
+      failLoading();
+    });
+  }
+
   // --- the game's module ---------------------------------------------------------------------------------
   function logLine(text) {
     // The engine's log lines read "[tag] level: text"; the browser's console gets them at their level.
@@ -263,6 +310,17 @@
     print: function (text) { console.log(text); },
     printErr: logLine,
     preRun: [function () {
+      // The code is in; the second package is asked for once the first has been put in place (its loader's
+      // own preRun, which runs before this one, may have done so already).
+      if (Module.FS.analyzePath('/Resources/later-content.txt').exists) {
+        fetchLater();
+      } else {
+        var remove = Module.removeRunDependency;
+        Module.removeRunDependency = function (id) {
+          remove(id);
+          if (String(id).indexOf('datafile_') === 0) fetchLater();
+        };
+      }
       if (stoppedForOtherTab) Module.addRunDependency('kobal-moved-away');
       if (!tapped) {
         Module.kobalWaitsForTap = true;
@@ -290,7 +348,8 @@
     onGameEnded: function () {
       running = false;
       $('purchase').hidden = true;
-      if (stoppedForOtherTab) show(texts.movedAway, texts.playHere, takeOverOnReload);
+      if (loadFailed) show(texts.loadFailed, texts.tryAgain, reload);
+      else if (stoppedForOtherTab) show(texts.movedAway, texts.playHere, takeOverOnReload);
       else show(texts.ended, texts.playAgain, reload);
       letGo();
     },

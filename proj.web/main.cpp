@@ -1,6 +1,8 @@
 // kobal-slots in a web page: the same game and engine as the desktop program, in the page's canvas.
 //
-// The content is the data file the page downloads (mounted at /Resources); the save lives in /kobal-data,
+// The content comes in two packages the page downloads (both mounted at /Resources): the first holds what
+// the loading screen draws and plays, the second the rest, which arrives while the loading screen runs (the
+// game waits for it before it leaves the loading screen). The save lives in /kobal-data,
 // kept in the browser's IndexedDB (WebStorage). The host is the desktop stand-in with the page's answers:
 // the language from the address (?lang=zh or ?lang=en) or else navigator.language, the network from
 // navigator.onLine, a purchase confirmed with the page's own dialog (naming the offer's coins and price),
@@ -42,6 +44,8 @@ namespace {
 
 constexpr const char* kResources = "/Resources";
 constexpr const char* kDataDir = "/kobal-data";
+// In the first package: the content paths of the second, which the page downloads once the game runs.
+constexpr const char* kLaterContent = "later-content.txt";
 
 } // namespace
 
@@ -56,6 +60,7 @@ void kobal_page_confirm_purchase(int ticket, const char* product, const char* of
 void kobal_page_mark(const char* name);
 void kobal_page_screen(const char* type);
 void kobal_page_event(const char* name); // calls Module[name]() when the page has it
+int kobal_page_later_content_in();       // the second package's files are in the file system
 }
 
 namespace {
@@ -129,9 +134,41 @@ void startGame(bool /*storageLoaded*/) {
     }
 }
 
+// Until the page has the second package in, its files are on their way: screens wait for them, sounds
+// wait or are skipped, and none is logged as missing.
+void awaitLaterContent() {
+    if (kobal_page_later_content_in()) {
+        return;
+    }
+    ke::FileUtils* files = ke::FileUtils::getInstance();
+    std::string list = files->getStringFromFile(kLaterContent);
+    std::vector<std::string> paths;
+    size_t from = 0;
+    while (from < list.size()) {
+        size_t end = list.find('\n', from);
+        if (end == std::string::npos) {
+            end = list.size();
+        }
+        if (end > from) {
+            paths.push_back(list.substr(from, end - from));
+        }
+        from = end + 1;
+    }
+    files->setArriving(paths);
+    ke::logAt(ke::LogLevel::Info, "web", "%zu content files are still on their way", paths.size());
+}
+
 } // namespace
 
 extern "C" {
+
+// The page has the second package's files in the file system.
+EMSCRIPTEN_KEEPALIVE void kobal_web_content_arrived() {
+    if (ke::FileUtils::getInstance()->isAnythingArriving()) {
+        ke::logAt(ke::LogLevel::Info, "web", "the rest of the content has arrived");
+    }
+    ke::FileUtils::getInstance()->arrived();
+}
 
 // The page's answer to a purchase question (kobal_page_confirm_purchase).
 EMSCRIPTEN_KEEPALIVE void kobal_web_purchase_answer(int ticket, int confirmed) {
@@ -260,6 +297,7 @@ int main() {
     ke::FileUtils* files = ke::FileUtils::getInstance();
     files->setSearchPaths({kResources});
     files->setWritablePath(kDataDir);
+    awaitLaterContent();
     setUpHost();
     // The game starts once the browser has handed back the save of the last visit.
     ke::WebStorage::mount(kDataDir, startGame);

@@ -36,6 +36,9 @@ mergeInto(LibraryManager.library, {
     Module['kobalScreens'].push({ screen: screen, time: performance.now() });
     if (Module['onScreen']) Module['onScreen'](screen);
   },
+  kobal_page_later_content_in: function () {
+    return Module['kobalLaterContentIn'] ? 1 : 0;
+  },
   kobal_page_event: function (name) {
     var event = UTF8ToString(name);
     if (Module[event]) Module[event]();

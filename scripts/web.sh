@@ -47,8 +47,8 @@ else
 fi
 
 echo "web.sh: what the page downloads (raw, gzip -9):"
-for f in "$web"/web/{index.html,kobal-page.js,kobal-slots.js,kobal-slots.wasm,kobal-slots.data}; do
-    printf '  %-18s %10d bytes  %10d bytes\n' "$(basename "$f")" "$(stat -c %s "$f")" "$(gzip -9c "$f" | wc -c)"
+for f in "$web"/web/{index.html,kobal-page.js,kobal-slots.js,kobal-slots.wasm,kobal-slots.data,kobal-slots-more.js,kobal-slots-more.data}; do
+    printf '  %-21s %10d bytes  %10d bytes\n' "$(basename "$f")" "$(stat -c %s "$f")" "$(gzip -9c "$f" | wc -c)"
 done
 
 if [ "$test" = 1 ]; then

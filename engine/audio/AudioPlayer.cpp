@@ -1,5 +1,7 @@
 #include "audio/AudioPlayer.h"
 
+#include "io/FileUtils.h"
+
 namespace ke {
 
 namespace {
@@ -54,6 +56,57 @@ AudioBackend* AudioPlayer::getBackend() {
 
 AudioBackend& AudioPlayer::backend() {
     return *installed();
+}
+
+void AudioPlayer::whenThere(const std::string& path, std::function<void()> then) {
+    FileUtils* files = FileUtils::getInstance();
+    if (files->isArriving(path)) {
+        files->whenArrived(std::move(then));
+    } else {
+        then();
+    }
+}
+
+void AudioPlayer::preloadBackgroundMusic(const std::string& path) {
+    whenThere(path, [path] { backend().preloadBackgroundMusic(path); });
+}
+
+void AudioPlayer::playBackgroundMusic(const std::string& path, bool loop) {
+    if (!FileUtils::getInstance()->isArriving(path)) {
+        awaitedMusic_.clear();
+        backend().playBackgroundMusic(path, loop);
+        return;
+    }
+    // What was playing stops now, as it would for music that starts at once.
+    backend().stopBackgroundMusic();
+    bool firstWait = awaitedMusic_.empty();
+    awaitedMusic_ = path;
+    awaitedLoop_ = loop;
+    if (firstWait) {
+        FileUtils::getInstance()->whenArrived([this] {
+            if (!awaitedMusic_.empty()) {
+                std::string music = std::move(awaitedMusic_);
+                awaitedMusic_.clear();
+                backend().playBackgroundMusic(music, awaitedLoop_);
+            }
+        });
+    }
+}
+
+void AudioPlayer::stopBackgroundMusic() {
+    awaitedMusic_.clear();
+    backend().stopBackgroundMusic();
+}
+
+void AudioPlayer::preloadEffect(const std::string& path) {
+    whenThere(path, [path] { backend().preloadEffect(path); });
+}
+
+unsigned int AudioPlayer::playEffect(const std::string& path, bool loop) {
+    if (FileUtils::getInstance()->isArriving(path)) {
+        return 0; // a sound heard late would be out of place: it is skipped
+    }
+    return backend().playEffect(path, loop);
 }
 
 } // namespace ke

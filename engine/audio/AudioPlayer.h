@@ -5,6 +5,7 @@
 // ("sound/click.mp3") resolved through FileUtils by the backend.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,21 +43,20 @@ public:
     static void setBackend(std::unique_ptr<AudioBackend> backend);
     static AudioBackend* getBackend();
 
-    void preloadBackgroundMusic(const std::string& path) { backend().preloadBackgroundMusic(path); }
-    void playBackgroundMusic(const std::string& path, bool loop = false) {
-        backend().playBackgroundMusic(path, loop);
-    }
-    void stopBackgroundMusic() { backend().stopBackgroundMusic(); }
+    // A file still on its way (FileUtils::isArriving) is preloaded once it has come; music asked for
+    // meanwhile starts then, unless other music or a stop was asked for first; an effect on its way does
+    // not play (0). None of them is logged as missing.
+    void preloadBackgroundMusic(const std::string& path);
+    void playBackgroundMusic(const std::string& path, bool loop = false);
+    void stopBackgroundMusic();
     void pauseBackgroundMusic() { backend().pauseBackgroundMusic(); }
     void resumeBackgroundMusic() { backend().resumeBackgroundMusic(); }
     bool isBackgroundMusicPlaying() { return backend().isBackgroundMusicPlaying(); }
     void setBackgroundMusicVolume(float v) { backend().setBackgroundMusicVolume(v); }
     float getBackgroundMusicVolume() { return backend().getBackgroundMusicVolume(); }
 
-    void preloadEffect(const std::string& path) { backend().preloadEffect(path); }
-    unsigned int playEffect(const std::string& path, bool loop = false) {
-        return backend().playEffect(path, loop);
-    }
+    void preloadEffect(const std::string& path);
+    unsigned int playEffect(const std::string& path, bool loop = false);
     void stopEffect(unsigned int id) { backend().stopEffect(id); }
     void stopAllEffects() { backend().stopAllEffects(); }
     void pauseAllEffects() { backend().pauseAllEffects(); }
@@ -67,6 +67,11 @@ public:
 
 private:
     static AudioBackend& backend();
+    // Runs `then` once the file has come (now, when it is not on its way).
+    static void whenThere(const std::string& path, std::function<void()> then);
+
+    std::string awaitedMusic_; // asked to play before its file had come; "" when none
+    bool awaitedLoop_ = false;
 };
 
 } // namespace ke

@@ -189,4 +189,63 @@ bool FileUtils::removeFile(const std::string& fullPath) const {
     return std::remove(fullPath.c_str()) == 0;
 }
 
+void FileUtils::setArriving(const std::vector<std::string>& contentPaths) {
+    arriving_.clear();
+    for (const std::string& path : contentPaths) {
+        if (!path.empty() && path[0] != '/') {
+            arriving_.insert(path);
+        }
+    }
+    if (arriving_.empty()) {
+        arrived();
+    }
+}
+
+bool FileUtils::isArriving(const std::string& filename) const {
+    if (arriving_.empty() || filename.empty()) {
+        return false;
+    }
+    std::string relative = filename;
+    if (filename[0] == '/') {
+        relative.clear();
+        for (const std::string& folder : searchPaths_) {
+            if (filename.size() > folder.size() && filename.compare(0, folder.size(), folder) == 0) {
+                relative = filename.substr(folder.size());
+                break;
+            }
+        }
+        if (relative.empty()) {
+            return false;
+        }
+    }
+    if (relative.back() != '/') {
+        return arriving_.count(relative) != 0;
+    }
+    auto first = arriving_.lower_bound(relative);
+    return first != arriving_.end() && first->compare(0, relative.size(), relative) == 0;
+}
+
+void FileUtils::arrived() {
+    arriving_.clear();
+    // A callback may ask for another one: it runs too, after these.
+    while (!whenArrived_.empty()) {
+        std::vector<std::function<void()>> waiting = std::move(whenArrived_);
+        whenArrived_.clear();
+        for (std::function<void()>& then : waiting) {
+            then();
+        }
+    }
+}
+
+void FileUtils::whenArrived(std::function<void()> then) {
+    if (!then) {
+        return;
+    }
+    if (arriving_.empty()) {
+        then();
+        return;
+    }
+    whenArrived_.push_back(std::move(then));
+}
+
 } // namespace ke

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,10 +53,27 @@ public:
     bool writeStringToFile(const std::string& data, const std::string& fullPath) const;
     bool removeFile(const std::string& fullPath) const;
 
+    // Content still on its way: a program whose content comes in parts (the web page downloads the first
+    // screen's files first and the rest while it runs) names the content paths that have not arrived yet.
+    // Such a file is not missing: what asks for one waits (or skips it) without logging it, and
+    // whenArrived() runs what must happen once it is there. Main thread only.
+    void setArriving(const std::vector<std::string>& contentPaths);
+    // Whether a content path (relative, or a full path under a search path), or any file under a folder
+    // path ending in "/", is still on its way.
+    bool isArriving(const std::string& filename) const;
+    bool isAnythingArriving() const { return !arriving_.empty(); }
+    // The rest has arrived: nothing is on its way any more, and the waiting callbacks run, in the order
+    // they were given.
+    void arrived();
+    // Runs `then` once nothing is on its way (at once when nothing is).
+    void whenArrived(std::function<void()> then);
+
 private:
     FileUtils();
     std::vector<std::string> searchPaths_;
     mutable std::string writablePath_;
+    std::set<std::string> arriving_;
+    std::vector<std::function<void()>> whenArrived_;
 };
 
 } // namespace ke

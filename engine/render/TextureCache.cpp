@@ -222,6 +222,9 @@ Texture2D* TextureCache::loadPage(const Placed& placed) {
     if (badPages_.count(placed.pageKey)) {
         return nullptr;
     }
+    if (FileUtils::getInstance()->isArriving(placed.pageKey)) {
+        return nullptr; // not bad: it is asked for again once it has come
+    }
     if (!FileUtils::getInstance()->isFileExist(placed.pageKey)) {
         KE_LOG_ERROR("TextureCache: atlas page '%s' not found; its pictures load on their own",
                      placed.pageKey.c_str());
@@ -272,6 +275,10 @@ TextureRegion TextureCache::addImageRegion(const std::string& contentPath) {
                 return region;
             }
         }
+        if (onItsWay(contentPath)) {
+            KE_LOG_DEBUG("TextureCache: image '%s' has not arrived yet", contentPath.c_str());
+            return {};
+        }
         KE_LOG_ERROR("TextureCache: image '%s' not found", contentPath.c_str());
         return {};
     }
@@ -320,11 +327,40 @@ Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
     return nullptr;
 }
 
-std::vector<TextureCache::Source> TextureCache::resolve(const std::vector<std::string>& paths) {
+bool TextureCache::onItsWay(const std::string& contentPath) {
+    FileUtils* files = FileUtils::getInstance();
+    if (!files->isAnythingArriving()) {
+        return false;
+    }
+    if (files->isArriving(contentPath)) {
+        return true;
+    }
+    for (const std::string& folder : files->getSearchPaths()) {
+        const AtlasIndex* index = indexFor(folder);
+        if (!index) {
+            continue;
+        }
+        auto picture = index->pictures.find(contentPath);
+        if (picture != index->pictures.end() &&
+            files->isArriving(index->pages[static_cast<std::size_t>(picture->second.page)].path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<TextureCache::Source> TextureCache::resolve(const std::vector<std::string>& paths,
+                                                        bool* arriving) {
     checkSearchPaths();
     FileUtils* files = FileUtils::getInstance();
     std::vector<Source> sources;
-    auto add = [&sources](Source source) {
+    auto add = [&sources, files, arriving](Source source) {
+        if (files->isArriving(source.fullPath)) { // left for when it has come
+            if (arriving) {
+                *arriving = true;
+            }
+            return;
+        }
         for (const Source& s : sources) {
             if (s.key == source.key) {
                 return;
@@ -365,6 +401,9 @@ std::vector<TextureCache::Source> TextureCache::resolve(const std::vector<std::s
         }
         const std::string fullPath = files->fullPathForFilename(path);
         if (fullPath.empty()) {
+            if (arriving && files->isArriving(path)) {
+                *arriving = true;
+            }
             continue;
         }
         bool onPage = false;
@@ -437,7 +476,12 @@ void TextureCache::update(Renderer* renderer) {
 }
 
 bool TextureCache::isLoaded(const std::vector<std::string>& paths) {
-    for (const Source& source : resolve(paths)) {
+    bool arriving = false;
+    std::vector<Source> sources = resolve(paths, &arriving);
+    if (arriving) {
+        return false;
+    }
+    for (const Source& source : sources) {
         if (pending_.count(source.key)) {
             return false;
         }

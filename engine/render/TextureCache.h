@@ -19,6 +19,11 @@
 // it is asked for (waiting for the worker if it is still at it); with a renderer drawing every frame,
 // update() also uploads one preloaded texture a frame, so a new screen's first frame has nothing left to
 // decode or upload. isLoaded() tells when all of it is done.
+//
+// Content on its way (FileUtils::isArriving, the web page's later download): a page or file that has not
+// arrived is neither decoded nor logged as missing; preload() leaves it out, isLoaded() is false until it
+// has come, and a picture asked for meanwhile gives no texture (logged at debug level only) and is
+// looked for again when next asked.
 #pragma once
 
 #include "base/Geometry.h"
@@ -133,8 +138,11 @@ private:
         Source source;
         std::future<DecodeQueue::Result> result;
     };
-    // The sources of content paths (as preload takes them), each once.
-    std::vector<Source> resolve(const std::vector<std::string>& paths);
+    // The sources of content paths (as preload takes them), each once. A source whose file is still on its
+    // way (FileUtils::isArriving) is left out and sets `arriving`.
+    std::vector<Source> resolve(const std::vector<std::string>& paths, bool* arriving = nullptr);
+    // Whether a picture's file, or the atlas page it is on, is still on its way.
+    bool onItsWay(const std::string& contentPath);
     // Makes the texture of a finished (or still running: waited for) decode.
     void claim(const std::string& key);
 
