@@ -327,26 +327,30 @@ Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
     return nullptr;
 }
 
-bool TextureCache::onItsWay(const std::string& contentPath) {
-    FileUtils* files = FileUtils::getInstance();
-    if (!files->isAnythingArriving()) {
-        return false;
+const TextureCache::AtlasPage* TextureCache::pageHolding(const std::string& contentPath) {
+    if (contentPath.empty() || contentPath[0] == '/') {
+        return nullptr;
     }
-    if (files->isArriving(contentPath)) {
-        return true;
-    }
-    for (const std::string& folder : files->getSearchPaths()) {
+    for (const std::string& folder : FileUtils::getInstance()->getSearchPaths()) {
         const AtlasIndex* index = indexFor(folder);
         if (!index) {
             continue;
         }
         auto picture = index->pictures.find(contentPath);
-        if (picture != index->pictures.end() &&
-            files->isArriving(index->pages[static_cast<std::size_t>(picture->second.page)].path)) {
-            return true;
+        if (picture != index->pictures.end()) {
+            return &index->pages[static_cast<std::size_t>(picture->second.page)];
         }
     }
-    return false;
+    return nullptr;
+}
+
+bool TextureCache::onItsWay(const std::string& contentPath) {
+    FileUtils* files = FileUtils::getInstance();
+    if (!files->isAnythingArriving()) {
+        return false;
+    }
+    const AtlasPage* page = pageHolding(contentPath);
+    return files->isArriving(contentPath) || (page && files->isArriving(page->path));
 }
 
 std::vector<TextureCache::Source> TextureCache::resolve(const std::vector<std::string>& paths,
@@ -401,7 +405,10 @@ std::vector<TextureCache::Source> TextureCache::resolve(const std::vector<std::s
         }
         const std::string fullPath = files->fullPathForFilename(path);
         if (fullPath.empty()) {
-            if (arriving && files->isArriving(path)) {
+            // No file of its own: a picture on a page only, a file on its way, or nothing.
+            if (const AtlasPage* page = pageHolding(path)) {
+                addPage(*page);
+            } else if (arriving && files->isArriving(path)) {
                 *arriving = true;
             }
             continue;

@@ -141,6 +141,9 @@ private:
     // The sources of content paths (as preload takes them), each once. A source whose file is still on its
     // way (FileUtils::isArriving) is left out and sets `arriving`.
     std::vector<Source> resolve(const std::vector<std::string>& paths, bool* arriving = nullptr);
+    // The page of a search folder's atlas that lists a picture (the first folder's that does); nullptr
+    // when none does.
+    const AtlasPage* pageHolding(const std::string& contentPath);
     // Whether a picture's file, or the atlas page it is on, is still on its way.
     bool onItsWay(const std::string& contentPath);
     // Makes the texture of a finished (or still running: waited for) decode.

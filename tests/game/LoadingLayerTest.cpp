@@ -61,6 +61,7 @@ protected:
     }
 
     void TearDown() override {
+        FileUtils::getInstance()->setArriving({});
         LoadingLayer::setNextScreenFactory(nullptr);
         Director::getInstance()->reset();
         Host::setEnvironment(nullptr);
@@ -139,6 +140,27 @@ TEST_F(LoadingLayerTest, StartsTheServicesPlaysTheCoinSoundSeventyTimesAndMarksT
             EXPECT_FALSE(call.loop);
         }
     }
+}
+
+// The web page downloads the rest of the content while the loading screen runs: the loading screen hands
+// over only once it has come, however long that takes, and nothing on its way is called missing.
+TEST_F(LoadingLayerTest, TheHandOverWaitsForContentStillOnItsWay) {
+    FileUtils::getInstance()->setArriving(
+        {"atlas/atlas_3.png", "layer/StartMenuLayer.csb", "sound/music_mainmenu.mp3", "sound/button.mp3"});
+    audio->clear();
+    launch(); // the sounds are preloaded while it is built
+    EXPECT_EQ(audio->count("preloadEffect"), 31);
+    advance(20.0);
+    EXPECT_EQ(loading->getArrivedCoins(), LoadingLayer::COIN_COUNT);
+    EXPECT_TRUE(stillLoading()) << "the lobby came before its files";
+    EXPECT_FALSE(log.contains("error")) << log.dump();
+    EXPECT_FALSE(log.contains("not found")) << log.dump();
+
+    FileUtils::getInstance()->arrived();
+    EXPECT_EQ(audio->count("preloadEffect", "sound/button.mp3"), 1);
+    EXPECT_EQ(audio->count("preloadMusic", "sound/music_mainmenu.mp3"), 1);
+    advance(0.1);
+    EXPECT_FALSE(stillLoading());
 }
 
 // Every node of the loading screen in one language: named "..._ch" / "..._en", or a sprite showing an image

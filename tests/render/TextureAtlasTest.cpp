@@ -80,6 +80,7 @@ protected:
     }
     void TearDown() override {
         RenderTest::TearDown();
+        FileUtils::getInstance()->setArriving({});
         FileUtils::getInstance()->setSearchPaths(searchPaths);
     }
 
@@ -278,6 +279,38 @@ TEST_F(TextureAtlasTest, APictureOnlyOnItsPageIsShownFromThePage) {
     EXPECT_FALSE(captured.contains("not found")) << captured.dump();
     EXPECT_EQ(TextureCache::getInstance()->addImage("image/none.png"), nullptr)
         << "one on no page is missing";
+}
+
+// A page still on its way (the web page's later download) is neither decoded nor called missing: what
+// waits for it waits, and once it has come its pictures show from it.
+TEST_F(TextureAtlasTest, APageOnItsWayIsWaitedForWithoutAWordAndShownOnceItHasCome) {
+    TextureCache* cache = TextureCache::getInstance();
+    std::filesystem::remove(content + "image/a.png");
+    const std::string pagePath = content + "atlas/atlas_0.png";
+    std::filesystem::rename(pagePath, dir->file("page-on-its-way.png"));
+    FileUtils::getInstance()->setArriving({"atlas/atlas_0.png"});
+    LogCapture captured;
+    for (const std::vector<std::string>& paths :
+         {std::vector<std::string>{"image/"}, std::vector<std::string>{"image/a.png"}}) {
+        cache->preload(paths);
+        EXPECT_FALSE(cache->isLoaded(paths)) << paths[0];
+    }
+    EXPECT_EQ(cache->addImage("image/a.png"), nullptr);
+    EXPECT_TRUE(cache->isLoaded({"image/c.png"})) << "what has come is not held up";
+    EXPECT_FALSE(captured.contains("error")) << captured.dump();
+
+    std::filesystem::rename(dir->file("page-on-its-way.png"), pagePath);
+    FileUtils::getInstance()->arrived();
+    cache->preload({"image/"});
+    for (int i = 0; i < 1000000 && !cache->isLoaded({"image/"}); ++i) {
+        cache->update(gl->getRenderer());
+    }
+    EXPECT_TRUE(cache->isLoaded({"image/"}));
+    Sprite* sprite = show("image/a.png", 100, 100);
+    EXPECT_EQ(sprite->getTexture(), page());
+    drawFrame();
+    expectPictureA();
+    EXPECT_FALSE(captured.contains("error")) << captured.dump();
 }
 
 TEST_F(TextureAtlasTest, APageLivesWhileAnyOfItsPicturesIsUsed) {
