@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   OUT_DIR, STEP_TIMEOUT, WEB_DIR, clickNode, consoleErrors, firstRun, frames, hasFirstFrame, newPlayer,
-  nodePoint, openGame, openPage, record, startBrowser, waitForFirstFrame, waitForNode, waitForSaved, waitForScreen,
+  nodePoint, openGame, openPage, record, scene, screens, startBrowser, waitForFirstFrame, waitForNode, waitForSaved, waitForScreen,
 } from './harness.mjs';
 import { startServer } from './serve.mjs';
 
@@ -22,9 +22,11 @@ const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isM
 const PAGE_TEXTS = {
   en: { otherTab: 'The game is already open in another tab.', playHere: 'Play here', tap: 'Tap to play',
     ended: 'The game has ended.', playAgain: 'Play again', turn: 'Turn your phone upright to play.',
-    movedAway: /now open in another tab/ },
+    movedAway: /now open in another tab/,
+    loadFailed: 'The game could not be loaded. Check the connection and try again.', tryAgain: 'Try again' },
   zh: { otherTab: '游戏已在另一个标签页中打开。', playHere: '在此处玩', tap: '点击开始游戏', ended: '游戏已结束。',
-    playAgain: '再玩一次', turn: '请竖起手机进行游戏。', movedAway: /已在另一个标签页中打开/ },
+    playAgain: '再玩一次', turn: '请竖起手机进行游戏。', movedAway: /已在另一个标签页中打开/,
+    loadFailed: '游戏加载失败，请检查网络后重试。', tryAgain: '重试' },
 };
 
 async function messageShown(page) {
@@ -241,6 +243,73 @@ describe('a phone', () => {
   }
 });
 
+// The game starts on the loading screen's content (the first package); the rest comes in the second,
+// kobal-slots-more.data, which the page fetches once the game is in.
+describe('the download in two parts', () => {
+  const MORE = '/kobal-slots-more.data';
+  const advance = (page, seconds) => page.evaluate((s) => Module.ccall('kobal_web_advance', 'number', ['number'], [s]), seconds);
+  // On the stepped clock the page hears of no frame: the running screen is read from the scene.
+  const showing = async (page) => ((await scene(page)).children || [])[0]?.type;
+
+  test('the loading screen runs while the second package is held back, and hands over once it has come', async () => {
+    let release;
+    const released = new Promise((done) => { release = done; });
+    let asked = false;
+    const server = await startServer(WEB_DIR, 0, {
+      answer: async (path) => {
+        if (path === MORE) {
+          asked = true;
+          await released;
+        }
+        return false;
+      },
+    });
+    const context = await newPlayer(env);
+    try {
+      const page = await openGame(context, server.url, 'lang=en&mute=1&clock=steps&sw=0');
+      await waitForScreen(page, 'LoadingLayer');
+      await advance(page, 12); // the seventy coins have long landed
+      assert.equal(asked, true, 'the second package is asked for while the game runs');
+      assert.equal(await showing(page), 'LoadingLayer', 'no lobby before its files');
+      assert.match(await page.evaluate(() => Module.ccall('kobal_web_scene_json', 'string', [], [])), /"label_percent"[^}]*"100%"/);
+      assert.deepEqual(consoleErrors(page), [], 'nothing on its way is called missing');
+
+      release();
+      await page.waitForFunction(() => Module.kobalLaterContentIn === true, null, { timeout: STEP_TIMEOUT });
+      for (let i = 0; i < 50 && (await showing(page)) === 'LoadingLayer'; i += 1) await advance(page, 0.1);
+      assert.equal(await showing(page), 'StartMenuLayer');
+      assert.deepEqual(consoleErrors(page), []);
+    } finally {
+      release();
+      await context.close();
+      await server.close();
+    }
+  });
+
+  for (const lang of ['zh', 'en']) {
+    test(`a second package that cannot be downloaded ends the game with the load-failure page (${lang})`, async () => {
+      const server = await startServer(WEB_DIR, 0, {
+        answer: (path, res) => {
+          if (path !== MORE) return false;
+          res.writeHead(503, { 'Content-Type': 'text/plain' }).end('unavailable');
+          return true;
+        },
+      });
+      const context = await newPlayer(env);
+      try {
+        const page = await openPage(context, server.url, `lang=${lang}&mute=1&sw=0`);
+        assert.deepEqual(await messageShown(page), { text: PAGE_TEXTS[lang].loadFailed, button: PAGE_TEXTS[lang].tryAgain });
+        await frames(page, 10);
+        assert.equal((await screens(page)).includes('StartMenuLayer'), false, 'no game without its files');
+        assert.equal(await page.locator('#message').isVisible(), true, 'the page stays');
+      } finally {
+        await context.close();
+        await server.close();
+      }
+    });
+  }
+});
+
 describe('the app on the home screen', () => {
   test('installable; offline once loaded; a new version replaces the kept one at the next start', async () => {
     // A copy of the page on a server of its own, which the test changes and stops.
@@ -292,6 +361,8 @@ describe('the app on the home screen', () => {
       await waitForFirstFrame(page);
       assert.equal(await isNext(), true, 'the new version runs');
       assert.deepEqual(await page.evaluate(() => caches.keys()), [`kobal-slots-${version}-next`], 'the old copy is gone');
+      const kept = await page.evaluate(async (key) => (await (await caches.open(key)).keys()).map((r) => new URL(r.url).pathname), `kobal-slots-${version}-next`);
+      for (const file of ['/kobal-slots.data', '/kobal-slots-more.data', '/kobal-slots-more.js']) assert.ok(kept.includes(file), `${file} is kept`);
 
       // No network at all: the server is stopped.
       await server.close();

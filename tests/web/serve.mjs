@@ -27,13 +27,16 @@ const TYPES = {
 // Looked for again on every start: the page, and the service worker that says which version is current.
 const FRESH = new Set(['.html', '.webmanifest']);
 
-export async function startServer(dir, port = 0) {
+// `answer(path, res)`, when given, is asked first about each request (path: the address's path, "/index.html");
+// it may wait (a test holding a file back), and it answers the request itself when it returns true.
+export async function startServer(dir, port = 0, { answer } = {}) {
   const root = resolve(dir);
   const gzipped = new Map(); // path -> {mtimeMs, body}
   const server = createServer(async (req, res) => {
     try {
       const url = new URL(req.url, 'http://127.0.0.1');
       let rel = decodeURIComponent(url.pathname);
+      if (answer && await answer(rel, res)) return;
       if (rel.endsWith('/')) rel += 'index.html';
       const path = normalize(join(root, rel));
       if (path !== root && !path.startsWith(root + sep)) {
