@@ -7,7 +7,9 @@
 // the language from the address (?lang=zh or ?lang=en) or else navigator.language, the network from
 // navigator.onLine, a purchase confirmed with the page's own dialog (naming the offer's coins and price),
 // the advertisement stand-in drawn over the game. ?mute=1 plays no sound; ?clock=steps runs the game on a
-// stepped clock (kobal_web_advance). The page can stop the game (another tab takes it over: the record is
+// stepped clock (kobal_web_advance); ?open=NAME starts straight into a machine, the lobby, the store, the
+// gift pop-up, a rules page (hint:KIND) or an unlock pop-up (unlock:KIND), as the desktop's --open does
+// (anything else is ignored). The page can stop the game (another tab takes it over: the record is
 // saved first) and send it the back key (the phone's back gesture).
 //
 // For the page and its tests the program exports a few read-only looks at the game: the scene tree as JSON,
@@ -15,6 +17,8 @@
 #include "DesktopHost.h"
 #include "DesktopOverlay.h"
 #include "Kobal_Sqlite.h"
+#include "OpenScreen.h"
+#include "OpenTarget.h"
 #include "SceneQuery.h"
 #include "StartEntry.h"
 #include "ThirdPartyManager.h"
@@ -30,6 +34,8 @@
 #include "scene/Scene.h"
 
 #include <emscripten.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +67,7 @@ void kobal_page_mark(const char* name);
 void kobal_page_screen(const char* type);
 void kobal_page_event(const char* name); // calls Module[name]() when the page has it
 int kobal_page_later_content_in();       // the second package's files are in the file system
+char* kobal_page_open();                 // malloc'd ?open=...; null when not asked
 }
 
 namespace {
@@ -72,6 +79,37 @@ std::string answer;                                       // the text the last e
 std::map<int, std::function<void(bool)>> purchaseAnswers; // by ticket, until the page answers
 int nextTicket = 1;
 bool stopRequested = false; // another tab took the game over before it started here
+OpenRequest openRequest;    // ?open=NAME: the game starts straight into one screen
+std::unique_ptr<OpenApplication> opened;
+
+// What ?open= may start into on the page: the screens and pages a player could look at, never a piece
+// that pays (the level-up reward, the daily bonus) or renames the player. A machine opens whatever the
+// player's level, as the desktop's --open does.
+bool openableOnThePage(const OpenRequest& request) {
+    static const std::vector<std::string> names = {"line",  "happy", "wheel", "cats",  "lobby",
+                                                   "store", "gift",  "hint",  "unlock"};
+    return request.target &&
+           std::find(names.begin(), names.end(), std::string(request.target->name)) != names.end();
+}
+
+void readOpenRequest() {
+    char* asked = kobal_page_open();
+    if (!asked) {
+        return;
+    }
+    std::string text = asked;
+    std::free(asked);
+    std::string error;
+    OpenRequest request;
+    if (!parseOpenTarget(text, request, error)) {
+        ke::logAt(ke::LogLevel::Warning, "web", "?open=%s is ignored: %s", text.c_str(), error.c_str());
+    } else if (!openableOnThePage(request)) {
+        ke::logAt(ke::LogLevel::Warning, "web", "?open=%s is ignored: the page does not open it",
+                  text.c_str());
+    } else {
+        openRequest = request;
+    }
+}
 
 // The screen the running scene shows: its first child (the loading screen, the lobby, a machine).
 std::string runningScreen() {
@@ -116,6 +154,11 @@ void setUpHost() {
 }
 
 void startGame(bool /*storageLoaded*/) {
+    if (openRequest.target && ke::FileUtils::getInstance()->isAnythingArriving()) {
+        // No loading screen to wait on: the screen asked for opens once its files are there.
+        ke::FileUtils::getInstance()->whenArrived([] { startGame(true); });
+        return;
+    }
     if (stopRequested) {
         ke::logAt(ke::LogLevel::Info, "web", "the game is played in another tab; it does not start here");
         return;
@@ -123,7 +166,11 @@ void startGame(bool /*storageLoaded*/) {
     if (!kobal_page_muted()) {
         ke::AudioPlayer::setBackend(std::make_unique<ke::SdlMixerAudioBackend>());
     }
-    kobal_app_init(nullptr, nullptr);
+    if (openRequest.target) {
+        opened = std::make_unique<OpenApplication>(openRequest);
+    } else {
+        kobal_app_init(nullptr, nullptr);
+    }
     ke::Application* app = ke::Application::getInstance();
     runner = std::make_unique<ke::WebRunner>();
     runner->setFrameObserver(afterFrame);
@@ -270,6 +317,18 @@ EMSCRIPTEN_KEEPALIVE const char* kobal_web_record() {
     return answer.c_str();
 }
 
+// The wasm heap as the allocator sees it: {"top": the highest address its break has reached (static data,
+// stack and heap below it), "allocated": the bytes in use now, "memory": the module's whole memory}.
+EMSCRIPTEN_KEEPALIVE const char* kobal_web_memory() {
+    struct mallinfo info = mallinfo();
+    char text[160];
+    std::snprintf(text, sizeof text, "{\"top\": %zu, \"allocated\": %zu, \"memory\": %zu}",
+                  reinterpret_cast<size_t>(sbrk(0)), static_cast<size_t>(info.uordblks),
+                  static_cast<size_t>(EM_ASM_INT({ return HEAPU8.length; })));
+    answer = text;
+    return answer.c_str();
+}
+
 // Main-thread time per frame since the last reset: {"frames", "median", "p95", "max"} in milliseconds.
 EMSCRIPTEN_KEEPALIVE const char* kobal_web_frame_stats(int reset) {
     std::vector<double> sorted = frameTimes;
@@ -298,6 +357,7 @@ int main() {
     files->setSearchPaths({kResources});
     files->setWritablePath(kDataDir);
     awaitLaterContent();
+    readOpenRequest();
     setUpHost();
     // The game starts once the browser has handed back the save of the last visit.
     ke::WebStorage::mount(kDataDir, startGame);

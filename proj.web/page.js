@@ -36,6 +36,14 @@ mergeInto(LibraryManager.library, {
     Module['kobalScreens'].push({ screen: screen, time: performance.now() });
     if (Module['onScreen']) Module['onScreen'](screen);
   },
+  kobal_page_open: function () {
+    var asked = new URLSearchParams(location.search).get('open');
+    if (!asked) return 0;
+    var size = lengthBytesUTF8(asked) + 1;
+    var ptr = _malloc(size);
+    stringToUTF8(asked, ptr, size);
+    return ptr;
+  },
   kobal_page_later_content_in: function () {
     return Module['kobalLaterContentIn'] ? 1 : 0;
   },

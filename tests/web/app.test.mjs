@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import {
   OUT_DIR, STEP_TIMEOUT, WEB_DIR, clickNode, consoleErrors, firstRun, frames, hasFirstFrame, newPlayer,
   nodePoint, openGame, openPage, record, scene, screens, startBrowser, waitForFirstFrame, waitForNode, waitForSaved, waitForScreen,
+  waitForWholeContent,
 } from './harness.mjs';
 import { startServer } from './serve.mjs';
 
@@ -266,7 +267,7 @@ describe('the download in two parts', () => {
     });
     const context = await newPlayer(env);
     try {
-      const page = await openGame(context, server.url, 'lang=en&mute=1&clock=steps&sw=0');
+      const page = await openGame(context, server.url, 'lang=en&mute=1&clock=steps&sw=0', { whole: false });
       await waitForScreen(page, 'LoadingLayer');
       await advance(page, 12); // the seventy coins have long landed
       assert.equal(asked, true, 'the second package is asked for while the game runs');
@@ -275,7 +276,7 @@ describe('the download in two parts', () => {
       assert.deepEqual(consoleErrors(page), [], 'nothing on its way is called missing');
 
       release();
-      await page.waitForFunction(() => Module.kobalLaterContentIn === true, null, { timeout: STEP_TIMEOUT });
+      await waitForWholeContent(page, STEP_TIMEOUT);
       for (let i = 0; i < 50 && (await showing(page)) === 'LoadingLayer'; i += 1) await advance(page, 0.1);
       assert.equal(await showing(page), 'StartMenuLayer');
       assert.deepEqual(consoleErrors(page), []);

@@ -14,8 +14,8 @@ import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { PNG } from 'pngjs';
 import {
-  WEB_DIR, canvasPicture, clickDesign, clickNode, newPlayer, openGame, record, startBrowser, waitForLine,
-  waitForNode, waitForScreen,
+  WEB_DIR, canvasPicture, clickDesign, clickNode, firstRun, newPlayer, openGame, record, startBrowser,
+  waitForLine, waitForNode, waitForScreen,
 } from './harness.mjs';
 import { startServer } from './serve.mjs';
 
@@ -25,7 +25,8 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) 
 
 async function sizes() {
   const out = [];
-  for (const name of ['index.html', 'kobal-page.js', 'kobal-slots.js', 'kobal-slots.wasm', 'kobal-slots.data']) {
+  for (const name of ['index.html', 'kobal-page.js', 'kobal-slots.js', 'kobal-slots.wasm', 'kobal-slots.data',
+    'kobal-slots-more.js', 'kobal-slots-more.data']) {
     const raw = await readFile(join(WEB_DIR, name)).catch(() => Buffer.alloc(0));
     out.push({ name, raw: raw.length, gzip: gzipSync(raw, { level: 9 }).length });
   }
@@ -85,42 +86,95 @@ async function throttledStart(env) {
   }
 }
 
-// The wasm heap (the module's memory, which grows and never shrinks) through the screens a new player
-// reaches, in two visits of a new player each (a pop-up over the lobby, then a machine): the lobby, the
-// coin store; the lobby, the 777 slot with a spin (the only machine a new player's level opens).
+// The wasm heap (the module's memory, which grows and never shrinks; and within it, the allocator's break
+// and the bytes allocated, kobal_web_memory) through every screen, in both
+// languages: a new player's first run (the guide, the name, the daily bonus), the coin store, the gift
+// pop-up, the 777 slot with a spin and its rules page, all in one visit; then the other machines, which a
+// new player's level keeps locked, each opened straight from the address (?open=) in a visit of its own
+// with a spin (a dealt and scratched card), their rules pages and an unlock pop-up, likewise. Each figure is the
+// heap after that screen in its visit (a visit's heap holds all it has grown to before).
 async function heapTour(env) {
   const seen = {};
-  for (const visit of ['store', 'line']) {
-    const context = await newPlayer(env);
-    try {
-      const page = await openGame(context, env.url, 'lang=en&mute=1');
-      const heap = () => page.evaluate(() => Module.HEAPU8.length);
-      seen.start = await heap();
-      for (let k = 0; k < 3; k += 1) await clickNode(page, 'sprite_next');
-      await waitForNode(page, 'input_name');
-      await page.keyboard.type('Tour');
-      await clickNode(page, 'button_ok');
-      await clickNode(page, 'sprite_next');
-      await clickNode(page, 'button_get');
-      await new Promise((done) => setTimeout(done, 1000));
-      seen.lobby = Math.max(seen.lobby || 0, await heap());
-      if (visit === 'store') {
-        await clickNode(page, 'button_buycoins');
-        await new Promise((done) => setTimeout(done, 1000));
-        seen.store = await heap();
-      } else {
-        await clickDesign(page, 320, 905);
-        await waitForScreen(page, 'LineLayer');
-        const from = page.kobal.lines.length;
-        await clickNode(page, 'button_spin');
-        await waitForLine(page, /scrollMoveOver/, 20_000, from);
-        seen.line = await heap();
+  const settle = () => new Promise((done) => setTimeout(done, 1000));
+  for (const lang of ['en', 'zh']) {
+    const visit = async (query, steps) => {
+      const context = await newPlayer(env);
+      try {
+        const page = await openGame(context, env.url, `lang=${lang}&mute=1&sw=0${query}`);
+        const heap = async (name) => {
+          await settle();
+          seen[`${name} (${lang})`] = await page.evaluate(() => JSON.parse(Module.ccall('kobal_web_memory', 'string', [], [])));
+        };
+        await steps(page, heap);
+      } finally {
+        await context.close();
       }
-    } finally {
-      await context.close();
+    };
+    await visit('', async (page, heap) => {
+      await heap('loading');
+      await firstRun(page, 'Tour');
+      await heap('lobby after the first run and the daily bonus');
+      await clickNode(page, 'button_buycoins');
+      await waitForNode(page, 'button_close');
+      await heap('coin store');
+      await clickNode(page, 'button_close');
+      await settle();
+      await clickNode(page, 'button_gift');
+      await waitForNode(page, 'button_ad');
+      await heap('gift pop-up');
+      await clickNode(page, 'button_close');
+      await settle(); // the pop-up goes (it takes the touches until it has)
+      await clickDesign(page, 320, 905);
+      await waitForScreen(page, 'LineLayer');
+      const from = page.kobal.lines.length;
+      await clickNode(page, 'button_spin');
+      await waitForLine(page, /scrollMoveOver/, 20_000, from);
+      await heap('777 after a spin');
+      await clickNode(page, 'button_info');
+      await heap('777 rules');
+    });
+    const machines = [
+      { open: 'happy', play: 'button_spin', done: /happy slot: stake/ },
+      { open: 'wheel', play: 'button_spin', done: /LuckySpinLayer: paid/ },
+      { open: 'cats', play: 'button_start', done: /CatLayer: stake/ },
+    ];
+    for (const machine of machines) {
+      await visit(`&open=${machine.open}`, async (page, heap) => {
+        const from = page.kobal.lines.length;
+        await clickNode(page, machine.play);
+        await waitForLine(page, machine.done, 20_000, from);
+        if (machine.open === 'cats') {
+          // A finger across the card's three rows.
+          for (const y of [640, 540, 440]) {
+            await page.mouse.move(...(await canvasPoint(page, 140, y)));
+            await page.mouse.down();
+            for (let x = 140; x <= 500; x += 20) await page.mouse.move(...(await canvasPoint(page, x, y)));
+            await page.mouse.up();
+          }
+        }
+        await heap(`${machine.open} after a play`);
+      });
     }
+    for (const kind of ['happyslot', 'luckyspin', 'cat']) {
+      await visit(`&open=hint:${kind}`, async (page, heap) => {
+        await waitForScreen(page, 'OpenScreen');
+        await page.waitForFunction(() => Module.ccall('kobal_web_scene_json', 'string', [], []).includes('"HintLayer"'),
+          null, { timeout: 20_000 });
+        await heap(`${kind} rules`);
+      });
+    }
+    await visit('&open=unlock:cat', async (page, heap) => {
+      await waitForNode(page, 'button_continue');
+      await heap('unlock pop-up');
+    });
   }
   return seen;
+}
+
+// A point of the design area (origin bottom-left) on the page, as [x, y].
+async function canvasPoint(page, x, y) {
+  const box = await page.locator('#canvas').boundingBox();
+  return [box.x + (x / 640) * box.width, box.y + (1 - y / 1136) * box.height];
 }
 
 // The same moments of two builds' pages on the stepped clock, pixel for pixel.
@@ -134,7 +188,9 @@ async function samePictures(env, beforeDir) {
         for (const url of [before.url, env.url]) {
           const context = await newPlayer(env);
           try {
-            const page = await openGame(context, url, `lang=${lang}&mute=1&clock=steps&sw=0`);
+            // A page of one package (an earlier build) has no second one to wait for.
+            const page = await openGame(context, url, `lang=${lang}&mute=1&clock=steps&sw=0`,
+              { whole: url === env.url });
             await page.evaluate((t) => Module.ccall('kobal_web_advance', 'number', ['number'], [t]), seconds);
             shots.push((await canvasPicture(page)).picture);
           } finally {
@@ -150,6 +206,12 @@ async function samePictures(env, beforeDir) {
   return out;
 }
 
+function printHeap(seen) {
+  const most = (field) => Math.max(...Object.values(seen).map((m) => m[field]));
+  console.log(`wasm memory (bytes), the largest: memory ${most('memory')}, break ${most('top')}, allocated ${most('allocated')}`);
+  for (const [screen, m] of Object.entries(seen)) console.log(`  ${screen}: memory ${m.memory}, break ${m.top}, allocated ${m.allocated}`);
+}
+
 const env = await startBrowser();
 if (only) {
   try {
@@ -158,7 +220,7 @@ if (only) {
         console.log(`picture ${r.moment}: ${r.same ? 'identical' : 'DIFFERENT'}`);
       }
     }
-    if (only === 'heap') console.log('wasm heap (bytes):', JSON.stringify(await heapTour(env)));
+    if (only === 'heap') printHeap(await heapTour(env));
     if (only === 'throttled') {
       const xs = [];
       for (let i = 0; i < runs; i += 1) xs.push(await throttledStart(env));
@@ -216,7 +278,7 @@ try {
   const throttled = [];
   for (let i = 0; i < runs; i += 1) throttled.push(await throttledStart(env));
   show('cold at 20 Mbit/s and 40 ms', throttled);
-  console.log('wasm heap (bytes):', JSON.stringify(await heapTour(env)));
+  printHeap(await heapTour(env));
   if (process.env.KOBAL_WEB_DIR_BEFORE) {
     for (const r of await samePictures(env, process.env.KOBAL_WEB_DIR_BEFORE)) {
       console.log(`picture ${r.moment}: ${r.same ? 'identical' : 'DIFFERENT'}`);

@@ -60,11 +60,19 @@ export async function newPlayer(env, options = {}) {
 }
 
 // Opens the game's page in `context`; `query` is the address's query ("lang=en&mute=1"). Collects the
-// console: page.kobal.errors holds every error line and uncaught exception.
-export async function openGame(context, url, query = '') {
+// console: page.kobal.errors holds every error line and uncaught exception. Returns once the first frame
+// is drawn and, unless `whole` is false, the second package is in (so the stepped clock runs the frames
+// the desktop runs, with all the content there).
+export async function openGame(context, url, query = '', { whole = true } = {}) {
   const page = await openPage(context, url, query);
   await waitForFirstFrame(page);
+  if (whole) await waitForWholeContent(page);
   return page;
+}
+
+// Waits until the page's second package (kobal-slots-more.data) is in the game's file system.
+export async function waitForWholeContent(page, timeout = LOAD_TIMEOUT) {
+  await page.waitForFunction(() => Module.kobalLaterContentIn === true, null, { timeout });
 }
 
 // The page opened, without waiting for the game (another tab's page, the first tap).
