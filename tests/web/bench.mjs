@@ -91,7 +91,8 @@ async function throttledStart(env) {
 // languages: a new player's first run (the guide, the name, the daily bonus), the coin store, the gift
 // pop-up, the 777 slot with a spin and its rules page, all in one visit; then the other machines, which a
 // new player's level keeps locked, each opened straight from the address (?open=) in a visit of its own
-// with a spin (a dealt and scratched card), their rules pages and an unlock pop-up, likewise. Each figure is the
+// with a spin (a dealt and scratched card), their rules pages and an unlock pop-up, likewise; and the
+// level-up pop-up, which the 777 slot at its largest bet brings within a few spins. Each figure is the
 // heap after that screen in its visit (a visit's heap holds all it has grown to before).
 async function heapTour(env) {
   const seen = {};
@@ -163,6 +164,20 @@ async function heapTour(env) {
         await heap(`${kind} rules`);
       });
     }
+    // The level-up pop-up comes with play: the 777 slot at its largest bet until the first level is done.
+    await visit('&open=line', async (page, heap) => {
+      await clickNode(page, 'button_max');
+      const levelUp = () => page.evaluate(() => Module.ccall('kobal_web_scene_json', 'string', [], []).includes('"LevelUpLayer"'));
+      for (let spin = 0; spin < 20 && !(await levelUp()); spin += 1) {
+        const from = page.kobal.lines.length;
+        await clickNode(page, 'button_spin');
+        await waitForLine(page, /line slot: \w+ spin|level up|LevelUp/i, 10_000, from).catch(() => {});
+        await page.waitForFunction(() => Module.ccall('kobal_web_scene_json', 'string', [], []).includes('"LevelUpLayer"'),
+          null, { timeout: 6_000 }).catch(() => {});
+      }
+      if (!(await levelUp())) throw new Error('no level-up pop-up after twenty spins');
+      await heap('level-up pop-up');
+    });
     await visit('&open=unlock:cat', async (page, heap) => {
       await waitForNode(page, 'button_continue');
       await heap('unlock pop-up');
