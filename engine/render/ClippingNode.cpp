@@ -2,6 +2,8 @@
 
 #include "render/Renderer.h"
 
+#include <algorithm>
+
 namespace ke {
 
 ClippingNode* ClippingNode::create() {
@@ -101,6 +103,12 @@ void ClippingNode::visit(Renderer* renderer, const AffineTransform& parentTransf
     AffineTransform transform = getNodeToParentTransform().then(parentTransform);
     if (!renderer) {
         visitContent(renderer, transform); // headless: the tree is walked, nothing drawn
+        return;
+    }
+    // Nothing to show, so no stencil pass either: on a target without a stencil it would move the frame
+    // onto the renderer's canvas for nothing (the loading bar's clip before its first coin flies).
+    if (std::none_of(children_.begin(), children_.end(),
+                     [](const Node* child) { return child->isVisible(); })) {
         return;
     }
     if (!stencil_ || !stencil_->isVisible()) {

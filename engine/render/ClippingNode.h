@@ -4,8 +4,9 @@
 // never shown. With an alpha threshold below 1, only stencil pixels whose alpha is above it count (a
 // sprite's transparent parts then clip); at 1 (the default) the stencil's whole geometry counts. Clipping
 // nodes nest: content inside two of them shows only where both allow. Without a stencil nothing shows
-// (everything, when inverted). The stencil runs its actions while the clipping node is in the scene,
-// unless it is also in the tree somewhere else (then it lives there).
+// (everything, when inverted); without a visible child nothing is drawn at all, stencil included. The
+// stencil runs its actions while the clipping node is in the scene, unless it is also in the tree
+// somewhere else (then it lives there).
 #pragma once
 
 #include "scene/Node.h"

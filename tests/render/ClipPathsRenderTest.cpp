@@ -252,4 +252,38 @@ TEST_F(ClipPathsRender, SpritesDrawTheSameOnTheColourOnlyTargetAsOnOneWithDepthA
     }
 }
 
+TEST_F(ClipPathsRender, AClipWithNothingVisibleInItDrawsNoStencilAndKeepsTheFrameOffTheCanvas) {
+    // The fixture's target is colour only: a stencil clip there moves the frame onto the canvas. A clip
+    // whose children are all hidden (inverted or not) costs nothing; once a child shows, it clips.
+    for (bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        scene->removeAllChildren();
+        addField(scene);
+        drawFrame();
+        const Image plain = frame;
+        const unsigned plainBatches = gl->getRenderer()->getLastFrameStats().batches;
+
+        DrawNode* triangle = DrawNode::create();
+        const Vec2 corners[3] = {Vec2(100, 100), Vec2(540, 150), Vec2(320, 900)};
+        triangle->drawPolygon(corners, 3, Color4F(1.f, 1.f, 1.f, 1.f), 0.f, Color4F(1.f, 1.f, 1.f, 1.f));
+        ClippingNode* clip = ClippingNode::create(triangle);
+        clip->setInverted(inverted);
+        LayerColor* content = LayerColor::create(Color4B(250, 250, 0, 255));
+        content->setVisible(false);
+        clip->addChild(content);
+        scene->addChild(clip);
+        for (int frameNo = 0; frameNo < 2; ++frameNo) {
+            drawFrame();
+            EXPECT_EQ(difference(frame, plain), "");
+            EXPECT_EQ(gl->getRenderer()->getLastFrameStats().batches, plainBatches) << "frame " << frameNo;
+        }
+
+        content->setVisible(true);
+        drawFrame();
+        EXPECT_EQ(near(320, 300, 250, 250, 0), !inverted) << "inside the triangle";
+        EXPECT_EQ(near(600, 1000, 250, 250, 0), inverted) << "outside it";
+        EXPECT_GT(gl->getRenderer()->getLastFrameStats().batches, plainBatches);
+    }
+}
+
 } // namespace

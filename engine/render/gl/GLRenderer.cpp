@@ -212,6 +212,11 @@ struct GLRenderer::Impl {
     // about a thousand indices, which leaves pairs split, so there batches go in draws of 170 quads (1020
     // indices), which it takes whole. Other GLs take a batch in one draw.
     std::size_t quadsPerDraw = kMaxQuads;
+    // How a frame's pixels come onto the canvas. llvmpipe compiles a blit for the first copy from the window
+    // into a texture (about 22 ms at 450 x 800, which its shader cache does not keep: a stall the first time
+    // a screen clips); reading them back and uploading them is two memory copies there (about 1.3 ms). A GPU
+    // copies on the GPU.
+    bool copyByReading = false;
     // The texture of the previous submission: runs of sprites sharing one skip the look-up.
     Texture2D* lastTexture = nullptr;
     uint64_t lastVersion = 0;
@@ -943,7 +948,14 @@ bool GLRenderer::Impl::moveToCanvas(bool bringFrame) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     if (bringFrame) {
         // What the frame drew so far comes along.
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+        if (copyByReading) {
+            std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                        4);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        } else {
+            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+        }
         if (glGetError() != GL_NO_ERROR) {
             return false;
         }
@@ -1049,6 +1061,7 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
     const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (rendererName && std::strstr(rendererName, "llvmpipe")) {
         impl.quadsPerDraw = 170;
+        impl.copyByReading = true;
     }
     impl.packedDepthStencil =
         api == Api::DesktopGL21 ||
