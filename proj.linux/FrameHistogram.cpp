@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-FrameHistogram::FrameHistogram(double unit) : unit_(unit), counts_(kBuckets, 0), largest_(kBuckets, 0.0) {}
+FrameHistogram::FrameHistogram(double unit)
+    : unitsPerValue_(1.0 / unit), counts_(kBuckets, 0), largest_(kBuckets, 0.0) {}
 
 std::size_t FrameHistogram::bucketOf(double value) const {
-    const double units = value / unit_;
-    if (!(units >= 0.0)) { // negative or NaN: the first bucket
+    const double units = value * unitsPerValue_; // a multiplication: add() runs once a frame
+    if (!(units >= 0.0)) {                       // negative or NaN: the first bucket
         return 0;
     }
     if (units < kSubBuckets) {

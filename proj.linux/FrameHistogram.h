@@ -31,7 +31,7 @@ public:
 private:
     std::size_t bucketOf(double value) const;
 
-    double unit_;
+    double unitsPerValue_;
     std::uint64_t count_ = 0;
     double max_ = 0;
     std::vector<std::uint32_t> counts_;

@@ -6,7 +6,6 @@
 
 #include <climits>
 #include <sys/resource.h>
-#include <time.h>
 
 RunStats::~RunStats() {
     if (installed_) {
@@ -18,12 +17,6 @@ void RunStats::install() {
     installed_ = true;
     ke::Director::getInstance()->getScheduler()->scheduleUpdate([this](float) { mark(); }, this, INT_MIN,
                                                                 false);
-}
-
-double RunStats::threadCpuMilliseconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 double RunStats::peakMemoryMiB() {
@@ -44,7 +37,7 @@ void RunStats::closeFrame(double now) {
 }
 
 void RunStats::mark() {
-    const double now = threadCpuMilliseconds();
+    const double now = cpuClock_.milliseconds();
     if (open_) {
         closeFrame(now);
     }
@@ -55,7 +48,7 @@ void RunStats::mark() {
 
 void RunStats::finish() {
     if (open_) {
-        closeFrame(threadCpuMilliseconds());
+        closeFrame(cpuClock_.milliseconds());
     }
 }
 

@@ -1,12 +1,13 @@
 // `kobal-slots --stats`: what a run cost, printed when it ends.
 //
 // A per-frame update scheduled before every other marks each frame. A frame's main-thread CPU time
-// (CLOCK_THREAD_CPUTIME_ID) runs from its mark to the next frame's (its updates, timers, drawing, scene
-// change and clean-up, the platform's own work between frames, and the next frame's tasks and actions);
-// the last frame of a headless run ends where the run does (finish()), a windowed run's last frame is
-// counted but not timed, because what follows it is the shutdown. A frame is drawn when the director drew
-// it (a window draws every frame; a headless run only those a script looks at), and its draw calls are the
-// renderer's count for it. Peak memory is the process's maximum resident set (getrusage).
+// (ThreadCpuClock: the kernel's CLOCK_THREAD_CPUTIME_ID, read without a system call) runs from its mark to
+// the next frame's (its updates, timers, drawing, scene change and clean-up, the platform's own work between
+// frames, and the next frame's tasks and actions); the last frame of a headless run ends where the run does
+// (finish()), a windowed run's last frame is counted but not timed, because what follows it is the shutdown.
+// A frame is drawn when the director drew it (a window draws every frame; a headless run only those a script
+// looks at), and its draw calls are the renderer's count for it. Peak memory is the process's maximum
+// resident set (getrusage).
 //
 // The figures are kept in fixed-size histograms (FrameHistogram), so what --stats costs does not grow with
 // the run. The report, on one block of lines (percentiles by nearest rank, each answered by the largest
@@ -22,6 +23,7 @@
 #pragma once
 
 #include "FrameHistogram.h"
+#include "ThreadCpuClock.h"
 
 #include <cstdio>
 #include <string>
@@ -47,7 +49,6 @@ public:
     std::string report() const;
 
     static double peakMemoryMiB();
-    static double threadCpuMilliseconds();
 
 private:
     void mark();
@@ -58,6 +59,7 @@ private:
     bool open_ = false; // a frame has been marked and not yet closed
     double lastMark_ = 0;
     unsigned frames_ = 0;
+    ThreadCpuClock cpuClock_;       // made on the thread that runs the frames
     FrameHistogram cpuMs_{0.001};   // to the microsecond
     FrameHistogram drawCalls_{1.0}; // every count below 128 told apart
 };

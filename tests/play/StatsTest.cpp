@@ -67,8 +67,8 @@ TEST_F(StatsTest, AFramesWorkIsTimedInThatFrame) {
     ke::Director::getInstance()->getScheduler()->scheduleUpdate(
         [&](float) {
             if (++frame == 7) {
-                const double until = RunStats::threadCpuMilliseconds() + 5.0;
-                while (RunStats::threadCpuMilliseconds() < until) {
+                const double until = ThreadCpuClock::systemMilliseconds() + 5.0;
+                while (ThreadCpuClock::systemMilliseconds() < until) {
                     ++dummy;
                 }
             }
