@@ -9,6 +9,7 @@
 #endif
 #if defined(__linux__)
 #include <linux/perf_event.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -51,6 +52,12 @@ ThreadCpuClock::ThreadCpuClock(Method method) : owner_(::pthread_self()) {
                 ::close(static_cast<int>(fd));
             }
         }
+        if (page_ && !switchesShow()) {
+            ::munmap(const_cast<void*>(page_), static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+            ::close(fd_);
+            page_ = nullptr;
+            fd_ = -1;
+        }
     }
 #else
     (void)method;
@@ -68,6 +75,21 @@ ThreadCpuClock::~ThreadCpuClock() {
     if (fd_ >= 0) {
         ::close(fd_);
     }
+#endif
+}
+
+bool ThreadCpuClock::switchesShow() const {
+#if defined(__linux__)
+    // Once a process: a kernel that did not update the page when it switches the thread out would have
+    // every wait read as CPU time. A millisecond's wait shows whether this one does.
+    static const bool shown = [this] {
+        const std::uint32_t before = sequence();
+        ::poll(nullptr, 0, 1);
+        return sequence() != before;
+    }();
+    return shown;
+#else
+    return false;
 #endif
 }
 

@@ -7,8 +7,9 @@
 // clock otherwise. It learns of a switch from a task-clock perf event of the thread's own: the kernel
 // updates that event's mapped page (and its sequence number) each time it switches the thread in or out.
 //
-// Where the page is not to be had (perf events not permitted, another system), or when read from another
-// thread than the one that made the clock, every read is the system call.
+// Where the page is not to be had (perf events not permitted, another system, a kernel that does not update
+// it at a switch: checked once by a 1 ms wait), or when read from another thread than the one that made the
+// clock, every read is the system call.
 //
 // The approximation: between two switches, time the core spent on interrupts and time a virtual machine's
 // host took the core away count as the thread's CPU (the kernel's clock leaves them out). So that does not
@@ -44,6 +45,7 @@ public:
 private:
     std::int64_t exactNanoseconds();
     std::uint32_t sequence() const;
+    bool switchesShow() const;
     static bool usesTicks();
     static std::uint64_t ticks(); // the time-stamp counter where usesTicks(), else 0
 
