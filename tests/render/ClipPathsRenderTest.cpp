@@ -20,13 +20,17 @@ using kt::Rgba;
 class ClipPathsRender : public RenderTest {
 protected:
     // Draws the scene build() makes on a fresh target and reads it back.
+    // `setUp`, when given, sets the new target's renderer up first.
     Image drawOn(int width, int height, OffscreenGL::Buffers buffers, const std::function<void(Node*)>& build,
-                 RenderStats* stats = nullptr) {
+                 RenderStats* stats = nullptr, const std::function<void(GLRenderer&)>& setUp = nullptr) {
         std::unique_ptr<OffscreenGL> target =
             OffscreenGL::create(width, height, Size(640.f, 1136.f), GLRenderer::Api::GLES2, buffers);
         if (!target) {
             ADD_FAILURE() << "no offscreen GL: " << log.dump();
             return {};
+        }
+        if (setUp) {
+            setUp(*target->getRenderer());
         }
         target->install();
         scene->removeAllChildren();
@@ -174,11 +178,16 @@ TEST_F(ClipPathsRender, StencilClipsOnTheColourOnlyTargetGoThroughTheCanvasToThe
         after->setPosition(330.f, 610.f);
         root->addChild(after);
     };
-    RenderStats stats;
-    Image viaCanvas = drawOn(640, 1136, OffscreenGL::Buffers::Colour, build, &stats);
     Image direct = drawOn(640, 1136, OffscreenGL::Buffers::ColourDepthStencil, build);
-    ASSERT_FALSE(viaCanvas.rgba.empty());
-    EXPECT_EQ(difference(viaCanvas, direct), "");
+    // The frame so far comes onto the canvas read back or copied by the GL: the same picture either way.
+    Image viaCanvas;
+    for (bool readsBack : {true, false}) {
+        SCOPED_TRACE(readsBack ? "read back" : "copied by the GL");
+        viaCanvas = drawOn(640, 1136, OffscreenGL::Buffers::Colour, build, nullptr,
+                           [readsBack](GLRenderer& renderer) { renderer.setCanvasCopyReadsBack(readsBack); });
+        ASSERT_FALSE(viaCanvas.rgba.empty());
+        EXPECT_EQ(difference(viaCanvas, direct), "");
+    }
     // The ring's inside is the field, its band yellow, the hole's inside not magenta, outside it magenta.
     frame = viaCanvas;
     EXPECT_TRUE(near(320.4f + 55.f, 600.6f, 250, 250, 0)) << "in the ring's band";

@@ -1127,6 +1127,14 @@ void GLRenderer::setViewport(const Rect& pixels, const Size& designSize) {
     }
 }
 
+void GLRenderer::setCanvasCopyReadsBack(bool readsBack) {
+    impl_->copyByReading = readsBack;
+}
+
+bool GLRenderer::canvasCopyReadsBack() const {
+    return impl_->copyByReading;
+}
+
 void GLRenderer::setStencilBits(int bits) {
     impl_->mainStencilBits = bits;
 }

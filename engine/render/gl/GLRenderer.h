@@ -43,6 +43,10 @@ public:
     // The number of stencil bits the target has. With fewer than kMaxClipDepth, clips whose shape is not a
     // plain box are drawn on a canvas of the renderer's own that has a stencil.
     void setStencilBits(int bits);
+    // How a frame drawn so far comes onto that canvas: read back and uploaded (what llvmpipe gets, where the
+    // GL copy costs a blit it compiles on first use) or copied by the GL (any other driver).
+    void setCanvasCopyReadsBack(bool readsBack);
+    bool canvasCopyReadsBack() const;
 
     void beginFrame() override;
     void endFrame() override;
