@@ -91,8 +91,14 @@ std::vector<std::string> ScreenLoader::picturesOf(Screen screen) {
 }
 
 void ScreenLoader::preload(Screen screen) {
-    if (preloading) {
-        ke::TextureCache::getInstance()->preload(picturesOf(screen));
+    if (!preloading) {
+        return;
+    }
+    ke::TextureCache::getInstance()->preload(picturesOf(screen));
+    // What is still on its way is decoded as soon as it has come.
+    ke::FileUtils* files = ke::FileUtils::getInstance();
+    if (files->isAnythingArriving()) {
+        files->whenArrived([screen] { preload(screen); });
     }
 }
 

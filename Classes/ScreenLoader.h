@@ -23,7 +23,8 @@ public:
     // The content paths a screen draws from, as TextureCache::preload takes them (the frame's with each but
     // the loading screen). Once a screen has opened, the frame's pages stay for the rest of the game.
     static std::vector<std::string> picturesOf(Screen screen);
-    // Starts decoding a screen's pictures (nothing while preloading is off).
+    // Starts decoding a screen's pictures (nothing while preloading is off); those still on their way, once
+    // they have come.
     static void preload(Screen screen);
     // On by default. A program that draws only what it looks at (headless) turns it off: decoding ahead
     // would only hold more pixels for longer there.

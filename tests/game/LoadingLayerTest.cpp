@@ -13,9 +13,11 @@
 #include "platform/GLView.h"
 #include "platform/Host.h"
 #include "render/Sprite.h"
+#include "render/TextureCache.h"
 #include "scene/Director.h"
 #include "ui/Text.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -144,11 +146,35 @@ TEST_F(LoadingLayerTest, StartsTheServicesPlaysTheCoinSoundSeventyTimesAndMarksT
 
 // The web page downloads the rest of the content while the loading screen runs: the loading screen hands
 // over only once it has come, however long that takes, and nothing on its way is called missing.
+// The atlas page (content path) a picture is on, read from the built index: its entry's "page", and that
+// page's "file".
+std::string pageOf(const std::string& picture) {
+    std::string index = FileUtils::getInstance()->getStringFromFile("atlas/atlas.json");
+    size_t entry = index.find("\"" + picture + "\"");
+    size_t field = entry == std::string::npos ? entry : index.find("\"page\":", entry);
+    if (field == std::string::npos) {
+        return "";
+    }
+    int page = std::atoi(index.c_str() + field + 7);
+    size_t file = 0;
+    for (int k = 0; k <= page && file != std::string::npos; ++k) {
+        file = index.find("\"file\": \"", file + 1);
+    }
+    if (file == std::string::npos) {
+        return "";
+    }
+    size_t from = file + 9;
+    return index.substr(from, index.find('"', from) - from);
+}
+
 TEST_F(LoadingLayerTest, TheHandOverWaitsForContentStillOnItsWay) {
+    const std::string lobbyPage = pageOf("image/lobby/bottom_bar.png");
+    ASSERT_FALSE(lobbyPage.empty());
     FileUtils::getInstance()->setArriving(
-        {"atlas/atlas_3.png", "layer/StartMenuLayer.csb", "sound/music_mainmenu.mp3", "sound/button.mp3"});
+        {lobbyPage, "layer/StartMenuLayer.csb", "sound/music_mainmenu.mp3", "sound/button.mp3"});
     audio->clear();
-    launch(); // the sounds are preloaded while it is built
+    TextureCache::getInstance()->removeAllTextures(); // nothing decoded or decoding from the first launch
+    launch();                                         // the sounds are preloaded while it is built
     EXPECT_EQ(audio->count("preloadEffect"), 31);
     advance(20.0);
     EXPECT_EQ(loading->getArrivedCoins(), LoadingLayer::COIN_COUNT);
@@ -157,6 +183,8 @@ TEST_F(LoadingLayerTest, TheHandOverWaitsForContentStillOnItsWay) {
     EXPECT_FALSE(log.contains("not found")) << log.dump();
 
     FileUtils::getInstance()->arrived();
+    EXPECT_FALSE(TextureCache::getInstance()->isLoaded({"image/lobby/"}))
+        << "the lobby's page starts decoding as soon as it has come";
     EXPECT_EQ(audio->count("preloadEffect", "sound/button.mp3"), 1);
     EXPECT_EQ(audio->count("preloadMusic", "sound/music_mainmenu.mp3"), 1);
     advance(0.1);
