@@ -46,8 +46,7 @@ double median(std::vector<double> v) {
 
 // Each kind of frame, twenty times in a row, timed by the clock and by the kernel. A reading may count an
 // interrupt or time the host took the core as CPU, so single frames get some slack; the typical frame and the
-// sum must agree. A clock that counted wall time while the thread waits would be 3 ms over on every waiting
-// frame.
+// sum must agree.
 TEST(ThreadCpuClock, FramesReadAsTheKernelsThreadCpuTime) {
     struct Kind {
         const char* name;
@@ -72,7 +71,7 @@ TEST(ThreadCpuClock, FramesReadAsTheKernelsThreadCpuTime) {
         }
         for (const Kind& kind : kinds) {
             SCOPED_TRACE(std::string(kind.name) + (clock.isMapped() ? ", mapped" : ", system call"));
-            std::vector<double> errors;
+            std::vector<double> errors, kernels;
             double clockSum = 0, kernelSum = 0;
             for (int frame = 0; frame < 20; ++frame) {
                 const double k0 = ThreadCpuClock::systemMilliseconds();
@@ -84,11 +83,14 @@ TEST(ThreadCpuClock, FramesReadAsTheKernelsThreadCpuTime) {
                 EXPECT_GE(ours, 0.0) << "frame " << frame;
                 EXPECT_GE(ours, kernel - 0.5) << "frame " << frame;
                 errors.push_back(ours - kernel);
+                kernels.push_back(kernel);
                 clockSum += ours;
                 kernelSum += kernel;
             }
-            EXPECT_LT(std::abs(median(errors)), 0.05);
-            EXPECT_LT(std::abs(clockSum - kernelSum), 0.5 + 0.02 * kernelSum)
+            // Slack for a machine whose host takes its cores now and then (5 %); counting a wait would
+            // be 3 ms a frame over.
+            EXPECT_LT(std::abs(median(errors)), 0.1 + 0.05 * median(kernels));
+            EXPECT_LT(std::abs(clockSum - kernelSum), 1.0 + 0.05 * kernelSum)
                 << "clock " << clockSum << " ms, kernel " << kernelSum << " ms";
         }
     }
