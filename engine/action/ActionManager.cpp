@@ -6,9 +6,12 @@
 #include "scene/Node.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace ke {
 
+using tween::blend;
+using tween::blendByte;
 using tween::kTimeEpsilon;
 using tween::lerp;
 using tween::lerpByte;
@@ -269,22 +272,13 @@ void ActionManager::resumeTarget(Node* target) {
 
 // --- the frame step -----------------------------------------------------------------------------------
 
-namespace {
-// How far ahead of the loop the nodes and the next steps of steps ending are fetched (those are further
-// away: the plans lie wherever their actions were made), and from how many entries on: below that they
-// stay in the core's cache from one frame to the next and asking for them is only more work.
-constexpr std::size_t kNodesAhead = 8;
-constexpr std::size_t kStepsAhead = 32;
-constexpr std::size_t kFetchFrom = 4096;
-} // namespace
-
 inline void ActionManager::enter(Entry& entry, const Slot& slot, uint16_t index) {
     const Node* node = entry.node;
     using Kind = ActionPlan::Kind;
     const ActionPlan::Step& step = slot.steps[index];
     entry.step = index;
     entry.kind = step.kind;
-    entry.duration = step.duration;
+    entry.duration = ActionPlan::isInterval(step.kind) ? step.duration : 0.f;
     entry.elapsed = 0;
     float* v = entry.blend.v;
     switch (step.kind) {
@@ -479,8 +473,55 @@ void ActionManager::stepEntry(std::size_t at, double remaining) {
     action->release();
 }
 
-void ActionManager::update(float dt) {
+// The usual frame of a planned entry: part way through a step that takes time, on a node whose change
+// goes no further. False, with the entry as it was, for everything else.
+inline bool ActionManager::stepMidway(Entry& entry, double step, double epsilon) {
     using Kind = ActionPlan::Kind;
+    if (entry.state != kPlain) {
+        return false;
+    }
+    const double elapsed = entry.elapsed + step;
+    if (!(elapsed + epsilon < entry.duration)) { // an instant's duration is 0
+        return false;
+    }
+    const auto t = static_cast<float>(elapsed / entry.duration);
+    // Below 1 unless a step of over 16 s rounds its last moments up: those blend to the end value.
+    if (!(t < 1.f)) {
+        return false;
+    }
+    Node* node = entry.node;
+    const float* v = entry.blend.v;
+    switch (entry.kind) {
+    case Kind::MoveTo:
+    case Kind::MoveBy:
+        node->setPosition(blend(v[0], v[2], t), blend(v[1], v[3], t));
+        break;
+    case Kind::ScaleTo:
+        node->setScaleX(blend(v[0], v[2], t));
+        node->setScaleY(blend(v[1], v[3], t));
+        break;
+    case Kind::RotateTo:
+    case Kind::RotateBy:
+        node->setRotationSkewX(blend(v[0], v[2], t));
+        node->setRotationSkewY(blend(v[1], v[3], t));
+        break;
+    case Kind::Delay:
+        break;
+    case Kind::FadeTo:
+        if (node->hasColorFollowers()) {
+            return false; // passed on down the tree or to a widget's parts
+        }
+        node->setOpacity(blendByte(entry.blend.c[0], entry.blend.c[3], t));
+        break;
+    case Kind::TintTo:
+    case Kind::Instant:
+        return false;
+    }
+    entry.elapsed = elapsed;
+    return true;
+}
+
+void ActionManager::update(float dt) {
     if (!strays_.empty()) {
         relayout();
     }
@@ -493,53 +534,43 @@ void ActionManager::update(float dt) {
     std::size_t i = 0;
     std::size_t end = end_;
     Entry* entries = entries_.data();
-    std::size_t nodesEnd = 0; // fetch the nodes of entries before this one
-    std::size_t stepsEnd = 0; // and the steps of those before this one
-    auto fetchUpTo = [&nodesEnd, &stepsEnd](std::size_t n) {
-        nodesEnd = n >= kFetchFrom ? n - kNodesAhead : 0;
-        stepsEnd = n >= kFetchFrom ? n - kStepsAhead : 0;
+    auto reload = [&] {
+        i = cursor_;
+        end = end_;
+        entries = entries_.data();
     };
-    fetchUpTo(end);
+    // Going forward, no elapsed time is below 0, so a step without length (an instant too) never passes
+    // for one under way and needs no test of its own. A frame going backwards takes every entry the long
+    // way.
+    const double epsilon = step >= 0 ? kTimeEpsilon : std::numeric_limits<double>::infinity();
     for (; i < end; ++i) {
-        // The entries stream in; the nodes are elsewhere: ask for them early.
-        if (i < nodesEnd) {
-            __builtin_prefetch(entries[i + kNodesAhead].node, 1);
-        }
-        if (i < stepsEnd) {
-            const Entry& ahead = entries[i + kStepsAhead];
-            if (ahead.elapsed + step + kTimeEpsilon >= ahead.duration) {
-                const Slot& s = slots_[i + kStepsAhead];
-                __builtin_prefetch(s.steps + (ahead.step + 1u < s.count ? ahead.step + 1u : 0u));
+        {
+            // Most entries, most frames: one tight loop until an entry needs more.
+            Entry* e = entries + i;
+            Entry* const stop = entries + end;
+            while (e != stop && stepMidway(*e, step, epsilon)) {
+                ++e;
+            }
+            i = static_cast<std::size_t>(e - entries);
+            if (i == end) {
+                break;
             }
         }
         Entry& entry = entries[i];
         double remaining = step;
         if (entry.state == kPlain) {
-            // The usual frame: part way through a step that takes time.
-            const Kind kind = entry.kind;
-            if (kind != Kind::Instant) {
-                const double elapsed = entry.elapsed + step;
-                if (entry.duration > 0.f && elapsed + kTimeEpsilon < entry.duration) {
-                    entry.elapsed = elapsed;
-                    if (kind != Kind::FadeTo && kind != Kind::TintTo) {
-                        apply(entry, static_cast<float>(elapsed / entry.duration));
-                        continue;
-                    }
-                    cursor_ = i;
-                    apply(entry, static_cast<float>(elapsed / entry.duration));
-                    i = cursor_;
-                    end = end_;
-                    fetchUpTo(end);
-                    entries = entries_.data();
-                    continue;
-                }
+            const double elapsed = entry.elapsed + step;
+            if (elapsed + epsilon < entry.duration) {
+                // Mid-step: a fade passed on (the array may move meanwhile), a tint, a long step's end.
+                entry.elapsed = elapsed;
+                cursor_ = i;
+                apply(entry, static_cast<float>(elapsed / entry.duration));
+                reload();
+                continue;
             }
             cursor_ = i;
             const bool done = stepPlain(entry, slots_[i], remaining);
-            i = cursor_;
-            end = end_;
-            fetchUpTo(end);
-            entries = entries_.data();
+            reload();
             if (done) {
                 continue;
             }
@@ -549,10 +580,7 @@ void ActionManager::update(float dt) {
             cursor_ = i;
         }
         stepEntry(cursor_, remaining); // may run game code
-        i = cursor_;
-        end = end_;
-        fetchUpTo(end);
-        entries = entries_.data();
+        reload();
     }
     updating_ = false;
     if (held_ > 0) {

@@ -119,6 +119,9 @@ private:
     // Makes step `index` of the entry's plan the running one.
     static void enter(Entry& entry, const Slot& slot, uint16_t index);
     static void apply(const Entry& entry, float t);
+    // The frame of a planned entry part way through a step, as far as it is plain stores; false when it
+    // needs more (the step ends, a fade passed on, a paused or removed entry, an action without a plan).
+    static bool stepMidway(Entry& entry, double step, double epsilon);
 
     std::vector<Entry> entries_;
     std::vector<Slot> slots_; // entries_[i] and slots_[i] are one running action

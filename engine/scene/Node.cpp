@@ -217,22 +217,10 @@ void Node::setVisible(bool visible) {
 
 // --- opacity and colour ----------------------------------------------------------------------------------
 
-// Kept out of line: a fade on a node without children (most of them, every frame) then costs a store.
-[[gnu::noinline]] void Node::passOpacity(const std::vector<Node*>& children, uint8_t opacity) {
-    for (Node* child : children) {
-        child->updateDisplayedOpacity(opacity);
-    }
-}
-[[gnu::noinline]] void Node::passColor(const std::vector<Node*>& children, const Color3B& color) {
-    for (Node* child : children) {
-        child->updateDisplayedColor(color);
-    }
-}
-
-void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
-    displayedOpacity_ = static_cast<uint8_t>(opacity_ * parentOpacity / 255);
-    if (!children_.empty()) {
-        passOpacity(children_, cascadeOpacity_ ? displayedOpacity_ : 255);
+void Node::displayedOpacityChanged() {
+    const uint8_t passed = cascadeOpacity_ ? displayedOpacity_ : 255;
+    for (Node* child : children_) {
+        child->updateDisplayedOpacity(passed);
     }
 }
 
@@ -257,8 +245,15 @@ void Node::updateDisplayedColor(const Color3B& parentColor) {
     displayedColor_ = Color3B(static_cast<uint8_t>(color_.r * parentColor.r / 255),
                               static_cast<uint8_t>(color_.g * parentColor.g / 255),
                               static_cast<uint8_t>(color_.b * parentColor.b / 255));
-    if (!children_.empty()) {
-        passColor(children_, cascadeColor_ ? displayedColor_ : Color3B::WHITE);
+    if (hasColorFollowers()) {
+        displayedColorChanged();
+    }
+}
+
+void Node::displayedColorChanged() {
+    const Color3B passed = cascadeColor_ ? displayedColor_ : Color3B::WHITE;
+    for (Node* child : children_) {
+        child->updateDisplayedColor(passed);
     }
 }
 

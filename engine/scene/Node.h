@@ -126,12 +126,22 @@ public:
     bool isVisible() const { return visible_; }
 
     // --- opacity and colour ----------------------------------------------------------------------------
+    // Inline: a fade on a node with nothing following its colours (most of them, every frame) is two stores.
     void setOpacity(uint8_t opacity) {
+        // All read before the stores, which as bytes could be anything to the compiler.
+        const uint8_t parentOpacity = parent_ && parent_->cascadeOpacity_ ? parent_->displayedOpacity_ : 255;
+        const bool followed = hasColorFollowers();
         opacity_ = opacity;
-        updateDisplayedOpacity(parent_ && parent_->cascadeOpacity_ ? parent_->displayedOpacity_ : 255);
+        displayedOpacity_ = static_cast<uint8_t>(opacity * parentOpacity / 255);
+        if (followed) {
+            displayedOpacityChanged();
+        }
     }
     uint8_t getOpacity() const { return opacity_; }
     uint8_t getDisplayedOpacity() const { return displayedOpacity_; }
+    // Whether a change of this node's displayed opacity or colour goes further: to its children, or to
+    // what it draws with.
+    bool hasColorFollowers() const { return colorsGoToParts_ || !children_.empty(); }
     // Whether this node passes its displayed opacity on to its children.
     void setCascadeOpacityEnabled(bool enabled);
     bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
@@ -227,14 +237,20 @@ public:
     Node();
 
 protected:
-    // Recomputes displayed opacity/colour from the parent's and pushes them down the tree. Overrides pass
-    // them on to what the node draws with and nothing more: the action manager calls these in the middle
-    // of its step, holding its own entry, so they must not run or stop actions.
-    virtual void updateDisplayedOpacity(uint8_t parentOpacity);
-    virtual void updateDisplayedColor(const Color3B& parentColor);
-    // Push them on down to the children.
-    static void passOpacity(const std::vector<Node*>& children, uint8_t opacity);
-    static void passColor(const std::vector<Node*>& children, const Color3B& color);
+    // Recomputes displayed opacity/colour from the parent's and, when anything follows them, passes them on.
+    void updateDisplayedOpacity(uint8_t parentOpacity) {
+        displayedOpacity_ = static_cast<uint8_t>(opacity_ * parentOpacity / 255);
+        if (hasColorFollowers()) {
+            displayedOpacityChanged();
+        }
+    }
+    void updateDisplayedColor(const Color3B& parentColor);
+    // Pass the displayed opacity/colour on down to the children. A node that draws through parts of its
+    // own sets colorsGoToParts_ and overrides these to hand the colours to them too, after the base
+    // version. The action manager calls these in the middle of its step, holding its own entry, so they
+    // must not run or stop actions.
+    virtual void displayedOpacityChanged();
+    virtual void displayedColorChanged();
     // Marks the cached node-to-parent transform stale.
     void transformChanged() { transformDirty_ = true; }
 
@@ -258,6 +274,7 @@ protected:
     uint8_t opacity_ = 255, displayedOpacity_ = 255;
     bool cascadeOpacity_ = true;
     bool cascadeColor_ = true;
+    bool colorsGoToParts_ = false; // see displayedOpacityChanged()
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
     float rotationX_ = 0.f, rotationY_ = 0.f;

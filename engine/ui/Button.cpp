@@ -156,13 +156,13 @@ void Button::placeRenderers() {
     }
 }
 
-void Button::updateDisplayedOpacity(uint8_t parentOpacity) {
-    Widget::updateDisplayedOpacity(parentOpacity);
+void Button::displayedOpacityChanged() {
+    Widget::displayedOpacityChanged();
     pushColors();
 }
 
-void Button::updateDisplayedColor(const Color3B& parentColor) {
-    Widget::updateDisplayedColor(parentColor);
+void Button::displayedColorChanged() {
+    Widget::displayedColorChanged();
     pushColors();
 }
 

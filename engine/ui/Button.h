@@ -25,6 +25,7 @@ public:
     bool init() override;
     bool init(const std::string& normalImage, const std::string& pressedImage,
               const std::string& disabledImage);
+    Button() { colorsGoToParts_ = true; } // its look follows its displayed colours
     ~Button() override;
 
     void loadTextures(const std::string& normalImage, const std::string& pressedImage,
@@ -57,8 +58,8 @@ public:
 protected:
     void onHighlightChanged() override;
     void onLookStateChanged() override;
-    void updateDisplayedOpacity(uint8_t parentOpacity) override;
-    void updateDisplayedColor(const Color3B& parentColor) override;
+    void displayedOpacityChanged() override;
+    void displayedColorChanged() override;
 
 private:
     enum Slot { NormalSlot = 0, PressedSlot = 1, DisabledSlot = 2 };

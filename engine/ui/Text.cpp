@@ -157,15 +157,15 @@ void Text::disableEffect() {
     relayout();
 }
 
-void Text::updateDisplayedOpacity(uint8_t parentOpacity) {
-    Widget::updateDisplayedOpacity(parentOpacity);
+void Text::displayedOpacityChanged() {
+    Widget::displayedOpacityChanged();
     if (label_) {
         label_->setOpacity(displayedOpacity_);
     }
 }
 
-void Text::updateDisplayedColor(const Color3B& parentColor) {
-    Widget::updateDisplayedColor(parentColor);
+void Text::displayedColorChanged() {
+    Widget::displayedColorChanged();
     if (label_) {
         label_->setColor(displayedColor_);
     }

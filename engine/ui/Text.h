@@ -21,6 +21,7 @@ public:
     static Text* create(const std::string& text, const std::string& fontName, float fontSize);
     bool init() override;
     bool init(const std::string& text, const std::string& fontName, float fontSize);
+    Text() { colorsGoToParts_ = true; } // its look follows its displayed colours
     ~Text() override;
 
     void setString(const std::string& text);
@@ -53,8 +54,8 @@ public:
     const char* getTypeName() const override { return "Text"; }
 
 protected:
-    void updateDisplayedOpacity(uint8_t parentOpacity) override;
-    void updateDisplayedColor(const Color3B& parentColor) override;
+    void displayedOpacityChanged() override;
+    void displayedColorChanged() override;
 
 private:
     void rebuildLabel();

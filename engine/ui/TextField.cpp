@@ -457,15 +457,15 @@ void TextField::send(EventType type) {
     }
 }
 
-void TextField::updateDisplayedOpacity(uint8_t parentOpacity) {
-    Widget::updateDisplayedOpacity(parentOpacity);
+void TextField::displayedOpacityChanged() {
+    Widget::displayedOpacityChanged();
     if (label_) {
         label_->setOpacity(displayedOpacity_);
     }
 }
 
-void TextField::updateDisplayedColor(const Color3B& parentColor) {
-    Widget::updateDisplayedColor(parentColor);
+void TextField::displayedColorChanged() {
+    Widget::displayedColorChanged();
     if (label_) {
         label_->setColor(displayedColor_);
     }

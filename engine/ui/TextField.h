@@ -35,6 +35,7 @@ public:
     static TextField* create(const std::string& placeholder, const std::string& fontName, float fontSize);
     bool init() override;
     bool init(const std::string& placeholder, const std::string& fontName, float fontSize);
+    TextField() { colorsGoToParts_ = true; } // its look follows its displayed colours
     ~TextField() override;
 
     void addEventListener(EventCallback callback) { eventCallback_ = std::move(callback); }
@@ -96,8 +97,8 @@ public:
 
 protected:
     void onTouchEnded(Touch* touch, Event* event) override;
-    void updateDisplayedOpacity(uint8_t parentOpacity) override;
-    void updateDisplayedColor(const Color3B& parentColor) override;
+    void displayedOpacityChanged() override;
+    void displayedColorChanged() override;
 
 private:
     void rebuildLabel();

@@ -49,16 +49,28 @@ struct Shown {
     Color3B color;
     bool visible;
     std::size_t running;
+    int childOpacity; // displayed, as passed down; 0 without a child
+    Color3B childColor;
 
     static Shown of(const Node* n) {
-        return {n->getPosition(),      n->getScaleX(),        n->getScaleY(),
-                n->getRotationSkewX(), n->getRotationSkewY(), n->getOpacity(),
-                n->getColor(),         n->isVisible(),        n->getNumberOfRunningActions()};
+        const Node* child = n->getChildren().empty() ? nullptr : n->getChildren().front();
+        return {n->getPosition(),
+                n->getScaleX(),
+                n->getScaleY(),
+                n->getRotationSkewX(),
+                n->getRotationSkewY(),
+                n->getOpacity(),
+                n->getColor(),
+                n->isVisible(),
+                n->getNumberOfRunningActions(),
+                child ? child->getDisplayedOpacity() : 0,
+                child ? child->getDisplayedColor() : Color3B()};
     }
     bool operator==(const Shown& o) const {
         return position == o.position && scaleX == o.scaleX && scaleY == o.scaleY &&
                rotationX == o.rotationX && rotationY == o.rotationY && opacity == o.opacity &&
-               color == o.color && visible == o.visible && running == o.running;
+               color == o.color && visible == o.visible && running == o.running &&
+               childOpacity == o.childOpacity && childColor == o.childColor;
     }
 };
 
@@ -68,7 +80,9 @@ std::string describe(const Shown& s) {
            std::to_string(s.rotationX) + "/" + std::to_string(s.rotationY) + " opacity " +
            std::to_string(s.opacity) + " colour " + std::to_string(s.color.r) + "," +
            std::to_string(s.color.g) + "," + std::to_string(s.color.b) + (s.visible ? " shown" : " hidden") +
-           ", " + std::to_string(s.running) + " running";
+           ", " + std::to_string(s.running) + " running, child's opacity " + std::to_string(s.childOpacity) +
+           " colour " + std::to_string(s.childColor.r) + "," + std::to_string(s.childColor.g) + "," +
+           std::to_string(s.childColor.b);
 }
 
 using Log = std::vector<std::pair<int, int>>; // (frame, callback id)
@@ -122,43 +136,62 @@ TEST_F(EngineTest, PlainActionsSteppedByTheManagerLandWhereTheirObjectsWould) {
         {"one step, repeated",
          [&](const auto&) -> Action* { return RepeatForever::create(RotateBy::create(0.3f, 360.f)); }},
         {"one step", [&](const auto&) -> Action* { return MoveBy::create(1.3f, Vec2(30, 60)); }},
+        {"steps so long their last moments round up to the end",
+         [&](const auto&) -> Action* {
+             // From 0.3 a blend with t = 1 misses 0.001 by a float's rounding: the end must be exact.
+             return Sequence::create(MoveTo::create(0.f, Vec2(0.3f, 0.3f)),
+                                     MoveTo::create(1000.f, Vec2(0.001f, 1000.7f)), FadeTo::create(1000.f, 3),
+                                     ScaleTo::create(1000.f, 0.3f), nullptr);
+         }},
     };
-    // Steady frames, where steps end exactly on a frame; then ordinary, long, empty and short ones.
+    // Steady frames, where steps end exactly on a frame; then ordinary, long, empty and short ones; then
+    // frames ending a hair before the long steps do, nearer than a float tells from 1.
     const std::vector<std::vector<float>> framings = {
-        {1.f / 60.f}, {1.f / 60.f, 1.f / 60.f, 0.05f, 0.f, 0.7f, 1.f / 30.f, 0.013f}};
-    for (const auto& frames : framings)
-        for (const PlanCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            SCOPED_TRACE(frames.size() == 1 ? "steady frames" : "frames of every length");
-            int frame = 0;
-            Log plannedLog, objectLog;
-            Node* planned = Node::create();
-            Node* object = Node::create();
-            for (Node* n : {planned, object}) {
-                scene->addChild(n);
-                n->setVisible(false);
-                n->setOpacity(200);
-            }
-            Action* plannedAction = c.make([&](int id) { plannedLog.emplace_back(frame, id); });
-            Action* objectAction = c.make([&](int id) { objectLog.emplace_back(frame, id); });
-            planned->runAction(plannedAction);
-            object->runAction(ObjectStepped::create(objectAction));
-            auto* plannedLoops = dynamic_cast<RepeatForever*>(plannedAction);
-            auto* objectLoops = dynamic_cast<RepeatForever*>(objectAction);
-            for (frame = 1; frame <= 400; ++frame) {
-                run.setFrameSeconds(frames[static_cast<std::size_t>(frame) % frames.size()]);
-                step();
-                Shown a = Shown::of(planned), b = Shown::of(object);
-                ASSERT_TRUE(a == b) << "frame " << frame << ": " << describe(a) << ", objects "
-                                    << describe(b);
-                if (plannedLoops) {
-                    ASSERT_EQ(plannedLoops->getLoops(), objectLoops->getLoops()) << "frame " << frame;
+        {1.f / 60.f}, {1.f / 60.f, 1.f / 60.f, 0.05f, 0.f, 0.7f, 1.f / 30.f, 0.013f}, {1.f, 999.f, 0.99998f}};
+    // Alone, and with a child taking the fades and tints down (the manager's loop steps those apart).
+    for (const bool withChild : {false, true})
+        for (const auto& frames : framings)
+            for (const PlanCase& c : cases) {
+                SCOPED_TRACE(c.name);
+                SCOPED_TRACE(&frames == &framings[0]   ? "steady frames"
+                             : &frames == &framings[1] ? "frames of every length"
+                                                       : "frames ending just short of long steps");
+                SCOPED_TRACE(withChild ? "with a child" : "alone");
+                int frame = 0;
+                Log plannedLog, objectLog;
+                Node* planned = Node::create();
+                Node* object = Node::create();
+                for (Node* n : {planned, object}) {
+                    scene->addChild(n);
+                    n->setVisible(false);
+                    n->setOpacity(200);
+                    if (withChild) {
+                        Node* child = Node::create();
+                        child->setOpacity(128);
+                        child->setColor(Color3B(100, 200, 50));
+                        n->addChild(child);
+                    }
                 }
+                Action* plannedAction = c.make([&](int id) { plannedLog.emplace_back(frame, id); });
+                Action* objectAction = c.make([&](int id) { objectLog.emplace_back(frame, id); });
+                planned->runAction(plannedAction);
+                object->runAction(ObjectStepped::create(objectAction));
+                auto* plannedLoops = dynamic_cast<RepeatForever*>(plannedAction);
+                auto* objectLoops = dynamic_cast<RepeatForever*>(objectAction);
+                for (frame = 1; frame <= 400; ++frame) {
+                    run.setFrameSeconds(frames[static_cast<std::size_t>(frame) % frames.size()]);
+                    step();
+                    Shown a = Shown::of(planned), b = Shown::of(object);
+                    ASSERT_TRUE(a == b)
+                        << "frame " << frame << ": " << describe(a) << ", objects " << describe(b);
+                    if (plannedLoops) {
+                        ASSERT_EQ(plannedLoops->getLoops(), objectLoops->getLoops()) << "frame " << frame;
+                    }
+                }
+                EXPECT_EQ(plannedLog, objectLog);
+                planned->removeFromParent();
+                object->removeFromParent();
             }
-            EXPECT_EQ(plannedLog, objectLog);
-            planned->removeFromParent();
-            object->removeFromParent();
-        }
 }
 
 class ActionManagerTest : public EngineTest {

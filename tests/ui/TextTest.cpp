@@ -1,6 +1,7 @@
 // The text widget: string, colour and size follow what the game sets; a bitmap font by its ".fnt" name.
 #include "ui/Text.h"
 #include "EngineTest.h"
+#include "action/Actions.h"
 #include "text/Label.h"
 
 namespace {
@@ -42,6 +43,18 @@ TEST_F(TextTest, OpacityAndColourOfTheParentReachTheLetters) {
     parent->setColor(Color3B(10, 20, 30));
     EXPECT_EQ(text->getVirtualRenderer()->getDisplayedOpacity(), 100);
     EXPECT_EQ(text->getVirtualRenderer()->getDisplayedColor(), Color3B(10, 20, 30));
+}
+
+TEST_F(TextTest, AFadingTextTakesItsLettersAlongEveryFrame) {
+    auto* text = ui::Text::create("x", "", 20);
+    scene->addChild(text);
+    text->runAction(FadeTo::create(0.5f, 0));
+    for (int frame = 1; frame <= 40; ++frame) {
+        step();
+        ASSERT_EQ(text->getVirtualRenderer()->getDisplayedOpacity(), text->getDisplayedOpacity())
+            << "frame " << frame;
+    }
+    EXPECT_EQ(text->getVirtualRenderer()->getDisplayedOpacity(), 0);
 }
 
 TEST_F(TextTest, ABitmapFontThatCannotBeLoadedLeavesAnEmptyButWorkingText) {

@@ -1,6 +1,7 @@
 // What the widgets hand the renderer: a button draws the image of its current look where the button is,
 // tinted by the opacity and colour that reach it; its captions draw over it; text draws its letters.
 #include "EngineTest.h"
+#include "action/Actions.h"
 #include "render/Image.h"
 #include "render/Renderer.h"
 #include "render/Sprite.h"
@@ -99,6 +100,17 @@ TEST_F(WidgetDrawTest, AButtonsImageTakesTheCascadedOpacityAndColourAndGreysWhen
     step();
     ASSERT_EQ(renderer.draws.size(), 1u);
     EXPECT_EQ(renderer.draws[0].quad.bl.r, 100) << "no disabled image: the normal one, greyed";
+}
+
+TEST_F(WidgetDrawTest, AFadingButtonDrawsAtTheOpacityItHasReachedEveryFrame) {
+    auto* b = ui::Button::create(png("n.png", 8, 8));
+    scene->addChild(b);
+    b->runAction(FadeTo::create(0.5f, 0));
+    for (int frame = 1; frame <= 29; ++frame) { // the last frames draw nothing: it is gone
+        step();
+        ASSERT_EQ(renderer.draws.size(), 1u) << "frame " << frame;
+        ASSERT_EQ(renderer.draws[0].quad.bl.a, b->getDisplayedOpacity()) << "frame " << frame;
+    }
 }
 
 TEST_F(WidgetDrawTest, ZoomOnPressGrowsThePicture) {
