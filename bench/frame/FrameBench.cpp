@@ -131,6 +131,22 @@ public:
         }
         inner_.drawTriangles(texture, vertices, vertexCount, indices, indexCount, blend);
     }
+    bool takesOutlines() const override { return inner_.takesOutlines(); }
+    void drawOutlines(ke::Texture2D* texture, const ke::Vertex* vertices, std::size_t count,
+                      ke::BlendMode blend) override {
+        textures_.insert(texture);
+        constexpr int n = ke::PictureOutline::kCorners;
+        static_assert(n == 8, "the corners listed below");
+        for (std::size_t i = 0; i < count; ++i) {
+            const ke::Vertex* o = vertices + i * n;
+            double area = 0;
+            for (int k = 1; k + 1 < n; ++k) {
+                area += cross(o[0], o[k], o[k + 1]) / 2.0;
+            }
+            covered_ += inView(std::abs(area), {&o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6], &o[7]});
+        }
+        inner_.drawOutlines(texture, vertices, count, blend);
+    }
     void prepareTexture(ke::Texture2D* texture) override { inner_.prepareTexture(texture); }
     ke::RenderStats getLastFrameStats() const override { return inner_.getLastFrameStats(); }
     bool beginClipStencil(float threshold, bool inverted) override {
@@ -148,8 +164,8 @@ public:
 
     std::size_t lastTextures() const { return lastTextures_; }
     unsigned lastClips() const { return lastClips_; }
-    // The area of every quad and triangle submitted in the last frame (stencil shapes too, clips not taken
-    // off), the part of it inside the 640 x 1136 window, in windows: how many times over the frame's
+    // The area of every quad, outline and triangle submitted in the last frame (stencil shapes too, clips not
+    // taken off), the part of it inside the 640 x 1136 window, in windows: how many times over the frame's
     // fragments fill the window.
     double lastOverdraw() const { return lastOverdraw_; }
 

@@ -4,6 +4,7 @@
 // game asks; box clips use the scissor, other clips the renderer's stencil canvas), vsync switched off;
 // "ours-gl" a colour-only desktop GL 2.1 SDL window like SFML's, where the renderer draws quad batches as
 // GL_QUADS.
+#include "AtlasPacker.h"
 #include "SpriteBench.h"
 
 #include "base/Ref.h"
@@ -87,6 +88,8 @@ float up(float yDown, float height) {
 // The scene of one workload and what moves it each frame.
 struct Workbench {
     std::vector<ke::Texture2D*> textures;
+    // Each disc's outline, made by the atlas tool as the game's pictures' are (none: drawn as rectangles).
+    std::vector<ke::PictureOutline> outlines;
     ke::Texture2D* background = nullptr;
     std::vector<ke::Sprite*> nodes;
     std::vector<ke::Sprite*> clipped;
@@ -100,7 +103,12 @@ struct Workbench {
                       ? FrameLayout::kSprites
                       : (config.workload == Workload::Idle ? 0 : config.sprites)) {
         for (int k = 0; k < kTextureCount; ++k) {
-            textures.push_back(makeTexture(makeSpriteTexture(k), kSpriteSize, kSpriteSize, config.smooth));
+            ke::Image disc;
+            disc.width = disc.height = kSpriteSize;
+            disc.rgba = makeSpriteTexture(k);
+            textures.push_back(makeTexture(disc.rgba, kSpriteSize, kSpriteSize, config.smooth));
+            outlines.push_back(config.outlines ? atlas::outline(disc, atlas::kDefaultOutlineSaving)
+                                               : ke::PictureOutline{});
         }
     }
     ~Workbench() {
@@ -114,6 +122,11 @@ struct Workbench {
 
     ke::Sprite* addSprite(ke::Node* parent, ke::Texture2D* texture) {
         ke::Sprite* sprite = ke::Sprite::createWithTexture(texture);
+        for (std::size_t k = 0; k < textures.size(); ++k) {
+            if (textures[k] == texture && outlines[k].present) {
+                sprite->setOutline(outlines[k]);
+            }
+        }
         parent->addChild(sprite);
         return sprite;
     }

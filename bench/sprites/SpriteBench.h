@@ -34,7 +34,8 @@ struct BenchConfig {
     int sprites = 1000;
     int warmupFrames = 20;
     int frames = 200;
-    bool smooth = false; // texture filtering for every variant: nearest (the peers' default) or linear
+    bool smooth = false;  // texture filtering for every variant: nearest (the peers' default) or linear
+    bool outlines = true; // ours: each disc drawn as its outline (false: as its whole rectangle)
 };
 
 struct FrameStats {

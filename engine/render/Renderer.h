@@ -29,6 +29,7 @@
 
 #include "base/Geometry.h"
 #include "render/Image.h"
+#include "render/PictureOutline.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,14 +46,15 @@ struct Quad {
 };
 enum class BlendMode { Normal /*premultiplied-alpha over*/, Additive };
 // Counts of one frame: batches sent, the GL draw calls they took (a batch may go to the driver in several
-// pieces), quads given to drawQuads, every triangle drawn (two a quad drawn), and the quads left out
-// because they lay wholly outside the view.
+// pieces), quads given to drawQuads, outlines given to drawOutlines, every triangle drawn (two a quad drawn,
+// six an outline), and the quads and outlines left out because they lay wholly outside the view.
 struct RenderStats {
     unsigned batches = 0;
     unsigned drawCalls = 0;
     unsigned quads = 0;
     unsigned triangles = 0;
     unsigned culledQuads = 0;
+    unsigned outlines = 0;
 };
 
 class Texture2D;
@@ -69,6 +71,25 @@ public:
     virtual void drawQuads(Texture2D* texture, const Quad* quads, std::size_t count, BlendMode blend) = 0;
     virtual void drawTriangles(Texture2D* texture, const Vertex* vertices, std::size_t vertexCount,
                                const uint16_t* indices, std::size_t indexCount, BlendMode blend) = 0;
+    // Pictures with an outline (PictureOutline): whether drawOutlines would draw now exactly what drawQuads
+    // draws of their rectangles. When not (a backend without it, or one marking a clip's shape by its
+    // geometry), the caller draws the rectangle.
+    virtual bool takesOutlines() const { return false; }
+    // Queues `count` outlines of PictureOutline::kCorners vertices each, in order around a convex polygon,
+    // textured and tinted as quads are and batching with them.
+    virtual void drawOutlines(Texture2D* texture, const Vertex* vertices, std::size_t count,
+                              BlendMode blend) {
+        constexpr int n = PictureOutline::kCorners;
+        uint16_t fan[3 * (n - 2)];
+        for (int k = 1; k + 1 < n; ++k) {
+            fan[3 * (k - 1)] = 0;
+            fan[3 * (k - 1) + 1] = static_cast<uint16_t>(k);
+            fan[3 * (k - 1) + 2] = static_cast<uint16_t>(k + 1);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            drawTriangles(texture, vertices + i * n, n, fan, 3 * (n - 2), blend);
+        }
+    }
     virtual RenderStats getLastFrameStats() const = 0;
     // Uploads a texture ahead of its first draw (between frames), so that draw has nothing to upload.
     virtual void prepareTexture(Texture2D* texture) { (void)texture; }

@@ -33,6 +33,35 @@ bool intField(const json& object, const char* field, int low, int high, int& out
     return true;
 }
 
+// A picture's "outline": its corners as whole numbers, a convex polygon inside the picture. A field that is
+// there but wrong is logged by the caller and the picture draws as its rectangle.
+bool outlineField(const json& entry, int width, int height, PictureOutline& out, bool& bad) {
+    auto it = entry.find("outline");
+    bad = false;
+    if (it == entry.end()) {
+        return false;
+    }
+    if (!it->is_array() || it->size() != 2 * PictureOutline::kCorners) {
+        bad = true;
+        return false;
+    }
+    for (int k = 0; k < 2 * PictureOutline::kCorners; ++k) {
+        const json& value = (*it)[static_cast<std::size_t>(k)];
+        if (!value.is_number_integer() || value.get<int64_t>() < 0 || value.get<int64_t>() > kMaxPageSide) {
+            bad = true;
+            return false;
+        }
+        (k % 2 ? out.y : out.x)[k / 2] = static_cast<int16_t>(value.get<int64_t>());
+    }
+    out.present = true;
+    if (!out.isValidFor(width, height)) {
+        out = PictureOutline{};
+        bad = true;
+        return false;
+    }
+    return true;
+}
+
 // A page file: a relative path inside the content folder.
 bool safeRelativePath(const std::string& path) {
     return !path.empty() && path[0] != '/' && path.find("..") == std::string::npos &&
@@ -131,6 +160,13 @@ std::unique_ptr<TextureCache::AtlasIndex> TextureCache::readIndex(const std::str
         }
         picture.rect =
             Rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
+        bool badOutline = false;
+        outlineField(entry, w, h, picture.outline, badOutline);
+        if (badOutline) {
+            KE_LOG_ERROR("TextureCache: atlas index '%s': image '%s' has an \"outline\" that is not %d whole "
+                         "numbers making a convex polygon inside it; it draws as its rectangle",
+                         path.c_str(), it.key().c_str(), 2 * PictureOutline::kCorners);
+        }
         index->pictures[it.key()] = picture;
     }
     return index;
@@ -146,13 +182,13 @@ TextureRegion TextureCache::fromAtlas(const std::string& folder, const std::stri
         return {};
     }
     const AtlasPage& page = index->pages[static_cast<std::size_t>(picture->second.page)];
-    Placed where{page.path, page.width, page.height, picture->second.rect};
+    Placed where{page.path, page.width, page.height, picture->second.rect, picture->second.outline};
     Texture2D* texture = loadPage(where);
     if (!texture) {
         return {};
     }
     placed_[contentPath] = where;
-    return {texture, where.rect};
+    return {texture, where.rect, where.outline};
 }
 
 const TextureCache::AtlasIndex* TextureCache::indexFor(const std::string& folder) {
@@ -255,13 +291,13 @@ TextureRegion TextureCache::addImageRegion(const std::string& contentPath) {
     auto placed = placed_.find(contentPath);
     if (placed != placed_.end()) {
         if (Texture2D* page = loadPage(placed->second)) {
-            return {page, placed->second.rect};
+            return {page, placed->second.rect, placed->second.outline};
         }
         placed_.erase(placed); // its page is bad: the picture loads on its own
     }
     auto own = textures_.find(contentPath);
     if (own != textures_.end()) {
-        return {own->second, Rect(Vec2::ZERO, own->second->getContentSize())};
+        return {own->second, Rect(Vec2::ZERO, own->second->getContentSize()), PictureOutline{}};
     }
     FileUtils* files = FileUtils::getInstance();
     std::string fullPath = files->fullPathForFilename(contentPath);
@@ -290,7 +326,8 @@ TextureRegion TextureCache::addImageRegion(const std::string& contentPath) {
         }
     }
     Texture2D* texture = loadFile(contentPath, fullPath);
-    return texture ? TextureRegion{texture, Rect(Vec2::ZERO, texture->getContentSize())} : TextureRegion{};
+    return texture ? TextureRegion{texture, Rect(Vec2::ZERO, texture->getContentSize()), PictureOutline{}}
+                   : TextureRegion{};
 }
 
 Texture2D* TextureCache::addImage(const std::string& contentPath) {
@@ -451,7 +488,7 @@ void TextureCache::claim(const std::string& key) {
     const Source source = it->second.source;
     Texture2D* texture = nullptr;
     if (source.width > 0) {
-        texture = loadPage(Placed{source.key, source.width, source.height, Rect()});
+        texture = loadPage(Placed{source.key, source.width, source.height, Rect(), PictureOutline{}});
     } else {
         texture = loadFile(source.key, source.fullPath);
     }

@@ -29,6 +29,7 @@
 #include "base/Geometry.h"
 #include "render/DecodeQueue.h"
 #include "render/Image.h"
+#include "render/PictureOutline.h"
 
 #include <cstdint>
 #include <deque>
@@ -44,10 +45,12 @@ namespace ke {
 class Renderer;
 class Texture2D;
 
-// Where a picture is: the texture holding it and its rectangle there (pixels, origin top-left).
+// Where a picture is: the texture holding it and its rectangle there (pixels, origin top-left), and its
+// outline when its atlas index gives one.
 struct TextureRegion {
     Texture2D* texture = nullptr;
     Rect rect;
+    PictureOutline outline;
 };
 
 class TextureCache {
@@ -105,6 +108,7 @@ private:
     struct AtlasPicture {
         int page = 0;
         Rect rect;
+        PictureOutline outline;
     };
     struct AtlasIndex {
         std::vector<AtlasPage> pages;
@@ -114,6 +118,7 @@ private:
         std::string pageKey;
         int width = 0, height = 0; // the page's stated size
         Rect rect;
+        PictureOutline outline;
     };
 
     TextureCache() = default;

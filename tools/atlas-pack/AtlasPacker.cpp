@@ -159,8 +159,54 @@ void blit(ke::Image& page, const ke::Image& picture, int x, int y, int padding) 
     }
 }
 
+ke::PictureOutline outline(const ke::Image& picture, double minSaving) {
+    const int w = picture.width, h = picture.height;
+    // The supports of the grown pixels along x, y, x + y and x - y.
+    int x0 = w, x1 = 0, y0 = h, y1 = 0;
+    int s0 = w + h, s1 = 0, d0 = w, d1 = -h;
+    bool any = false;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (picture.pixel(x, y)[3] == 0) {
+                continue;
+            }
+            any = true;
+            const int left = std::max(0, x - 1), right = std::min(w, x + 2);
+            const int top = std::max(0, y - 1), bottom = std::min(h, y + 2);
+            x0 = std::min(x0, left);
+            x1 = std::max(x1, right);
+            y0 = std::min(y0, top);
+            y1 = std::max(y1, bottom);
+            s0 = std::min(s0, left + top);
+            s1 = std::max(s1, right + bottom);
+            d0 = std::min(d0, left - bottom);
+            d1 = std::max(d1, right - top);
+        }
+    }
+    ke::PictureOutline out;
+    if (!any) {
+        return out;
+    }
+    // Around the octagon from the top edge's left end; a corner the picture does not cut repeats.
+    const int corners[ke::PictureOutline::kCorners][2] = {
+        {std::max(x0, s0 - y0), y0}, {std::min(x1, d1 + y0), y0}, {x1, std::max(y0, x1 - d1)},
+        {x1, std::min(y1, s1 - x1)}, {std::min(x1, s1 - y1), y1}, {std::max(x0, d0 + y1), y1},
+        {x0, std::min(y1, x0 - d0)}, {x0, std::max(y0, s0 - x0)}};
+    for (int i = 0; i < ke::PictureOutline::kCorners; ++i) {
+        out.x[i] = static_cast<int16_t>(corners[i][0]);
+        out.y[i] = static_cast<int16_t>(corners[i][1]);
+    }
+    out.present = true;
+    const double rectangle = 2.0 * w * h;
+    if (static_cast<double>(out.doubleArea()) > (1.0 - minSaving) * rectangle) {
+        return ke::PictureOutline{};
+    }
+    return out;
+}
+
 std::string indexJson(const std::vector<Picture>& pictures, const Layout& layout,
-                      const std::vector<std::string>& pageFiles) {
+                      const std::vector<std::string>& pageFiles,
+                      const std::vector<ke::PictureOutline>& outlines) {
     nlohmann::ordered_json index;
     index["format"] = 1;
     index["pages"] = nlohmann::ordered_json::array();
@@ -172,11 +218,21 @@ std::string indexJson(const std::vector<Picture>& pictures, const Layout& layout
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const Placement& p = layout.placements[i];
         if (p.page >= 0) {
-            index["images"][pictures[i].path] = {{"page", p.page},
-                                                 {"x", p.x},
-                                                 {"y", p.y},
-                                                 {"width", pictures[i].width},
-                                                 {"height", pictures[i].height}};
+            nlohmann::ordered_json entry = {{"page", p.page},
+                                            {"x", p.x},
+                                            {"y", p.y},
+                                            {"width", pictures[i].width},
+                                            {"height", pictures[i].height}};
+            if (i < outlines.size() && outlines[i].present) {
+                const ke::PictureOutline& o = outlines[i];
+                nlohmann::ordered_json corners = nlohmann::ordered_json::array();
+                for (int k = 0; k < ke::PictureOutline::kCorners; ++k) {
+                    corners.push_back(o.x[k]);
+                    corners.push_back(o.y[k]);
+                }
+                entry["outline"] = corners;
+            }
+            index["images"][pictures[i].path] = entry;
         }
     }
     return index.dump(1) + "\n";

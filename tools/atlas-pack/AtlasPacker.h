@@ -15,10 +15,15 @@
 //      "images": {"image/title/titlebar_bg.png": {"page": 0, "x": 2, "y": 2, "width": 640, "height": 112},
 //                 ...}}
 //
-// x and y are the picture's top-left pixel on its page (rows top first), width and height its size.
+// x and y are the picture's top-left pixel on its page (rows top first), width and height its size. A
+// picture whose transparent margins are worth leaving out also has an "outline": [x0, y0, ... x7, y7], the
+// corners of a convex polygon in its own pixels (origin its top-left) holding every pixel it can draw
+// non-zero (see outline() and render/PictureOutline.h). An index without outlines stays good: those pictures
+// draw as their rectangles.
 #pragma once
 
 #include "render/Image.h"
+#include "render/PictureOutline.h"
 
 #include <string>
 #include <vector>
@@ -49,8 +54,20 @@ Layout pack(const std::vector<Picture>& pictures, int pageSize, int padding);
 // times outwards (clipped to the page).
 void blit(ke::Image& page, const ke::Image& picture, int x, int y, int padding);
 
-// The index text for a layout; pageFiles are content paths of the pages.
+// The outline of a picture: the octagon of edges across, up and down and at 45 degrees that most tightly
+// holds each pixel of non-zero alpha grown by one pixel on every side (linear filtering at a point reads the
+// texels within one texel of it, so a pixel next to a visible one may be drawn non-zero), inside the
+// picture. Corners are whole pixels. None when the picture is wholly transparent or the octagon would leave
+// out less than `minSaving` (a share, 0 to 1) of the rectangle.
+ke::PictureOutline outline(const ke::Image& picture, double minSaving);
+// The share an outline must leave out unless told otherwise: below it, the rectangle's two triangles cost
+// less than the outline's six save.
+constexpr double kDefaultOutlineSaving = 0.10;
+
+// The index text for a layout; pageFiles are content paths of the pages, outlines (none, or one a picture)
+// the pictures' outlines.
 std::string indexJson(const std::vector<Picture>& pictures, const Layout& layout,
-                      const std::vector<std::string>& pageFiles);
+                      const std::vector<std::string>& pageFiles,
+                      const std::vector<ke::PictureOutline>& outlines = {});
 
 } // namespace atlas

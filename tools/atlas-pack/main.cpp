@@ -1,11 +1,14 @@
 // atlas-pack: packs pictures of the built content into atlas pages and writes their index.
 //
-//   atlas-pack [--page-size N] [--padding N] [--max-side N] ROOT PATH... [+ PATH...]...
+//   atlas-pack [--page-size N] [--padding N] [--max-side N] [--outline-saving PERCENT] ROOT PATH... [+
+//   PATH...]...
 //
 // PATH are content paths of PNG pictures under ROOT, in the order to place them; a "+" starts a new group
 // (the pictures after it go on pages of their own). Pictures with a side
-// longer than --max-side (default 1024) stay out of the atlas. Writes ROOT/atlas/atlas_<n>.png and
-// ROOT/atlas/atlas.json (see AtlasPacker.h), and removes pages left from an earlier, larger atlas.
+// longer than --max-side (default 1024) stay out of the atlas. A picture gets an outline when it leaves out
+// at least --outline-saving percent of its rectangle (default 10; 101: no outlines). Writes
+// ROOT/atlas/atlas_<n>.png and ROOT/atlas/atlas.json (see AtlasPacker.h), and removes pages left from an
+// earlier, larger atlas.
 #include "AtlasPacker.h"
 
 #include <cerrno>
@@ -46,8 +49,10 @@ bool number(const char* text, int low, int high, int& out) {
 }
 
 int usage() {
-    std::fputs("usage: atlas-pack [--page-size N] [--padding N] [--max-side N] ROOT PATH... [+ PATH...]...\n",
-               stderr);
+    std::fputs(
+        "usage: atlas-pack [--page-size N] [--padding N] [--max-side N] [--outline-saving PERCENT] ROOT "
+        "PATH... [+ PATH...]...\n",
+        stderr);
     return 2;
 }
 
@@ -55,17 +60,20 @@ int usage() {
 
 int main(int argc, char** argv) {
     int pageSize = 2048, padding = 2, maxSide = 1024;
+    int outlineSaving = static_cast<int>(atlas::kDefaultOutlineSaving * 100.0 + 0.5);
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
         if (i + 1 >= argc) {
             return usage();
         }
         const std::string option = argv[i];
-        int* target = option == "--page-size"  ? &pageSize
-                      : option == "--padding"  ? &padding
-                      : option == "--max-side" ? &maxSide
-                                               : nullptr;
-        if (!target || !number(argv[i + 1], option == "--padding" ? 0 : 1, 16384, *target)) {
+        int* target = option == "--page-size"        ? &pageSize
+                      : option == "--padding"        ? &padding
+                      : option == "--max-side"       ? &maxSide
+                      : option == "--outline-saving" ? &outlineSaving
+                                                     : nullptr;
+        const bool fromZero = option == "--padding" || option == "--outline-saving";
+        if (!target || !number(argv[i + 1], fromZero ? 0 : 1, 16384, *target)) {
             std::fprintf(stderr, "atlas-pack: bad option %s %s\n", argv[i], argv[i + 1]);
             return usage();
         }
@@ -77,6 +85,7 @@ int main(int argc, char** argv) {
 
     std::vector<atlas::Picture> pictures;
     std::vector<ke::Image> images;
+    std::vector<ke::PictureOutline> outlines;
     int group = 0;
     for (; i < argc; ++i) {
         const std::string path = argv[i];
@@ -96,6 +105,7 @@ int main(int argc, char** argv) {
             continue; // drawn alone anyway
         }
         pictures.push_back({path, image.width, image.height, group});
+        outlines.push_back(atlas::outline(image, outlineSaving / 100.0));
         images.push_back(std::move(image));
     }
 
@@ -137,7 +147,7 @@ int main(int argc, char** argv) {
     const std::string indexPath = root + "atlas/atlas.json";
     {
         std::ofstream out(indexPath + ".tmp", std::ios::binary | std::ios::trunc);
-        out << atlas::indexJson(pictures, layout, pageFiles);
+        out << atlas::indexJson(pictures, layout, pageFiles, outlines);
         if (!out.flush()) {
             std::fprintf(stderr, "atlas-pack: cannot write %s\n", indexPath.c_str());
             return 1;
@@ -156,7 +166,18 @@ int main(int argc, char** argv) {
     for (const ke::Image& page : pages) {
         area += static_cast<long>(page.width) * page.height;
     }
-    std::printf("atlas-pack: %zu pictures on %zu page(s), %.0f %% of their area used\n", pictures.size(),
-                pages.size(), area ? 100.0 * static_cast<double>(used) / static_cast<double>(area) : 0.0);
+    long outlined = 0, kept = 0;
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        if (outlines[k].present) {
+            outlined += static_cast<long>(pictures[k].width) * pictures[k].height;
+            kept += outlines[k].doubleArea() / 2;
+        }
+    }
+    std::printf(
+        "atlas-pack: %zu pictures on %zu page(s), %.0f %% of their area used; outlines draw %.0f %% of "
+        "the outlined pictures' area\n",
+        pictures.size(), pages.size(),
+        area ? 100.0 * static_cast<double>(used) / static_cast<double>(area) : 0.0,
+        outlined ? 100.0 * static_cast<double>(kept) / static_cast<double>(outlined) : 100.0);
     return 0;
 }

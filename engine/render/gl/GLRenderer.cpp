@@ -72,6 +72,9 @@ constexpr GLuint kColor = 1;
 constexpr GLuint kTexCoord = 2;
 constexpr std::size_t kMaxVertices = 65536;
 constexpr std::size_t kMaxQuads = kMaxVertices / 4;
+constexpr std::size_t kOutlineCorners = PictureOutline::kCorners;
+constexpr std::size_t kOutlineIndices = 3 * (kOutlineCorners - 2);
+constexpr std::size_t kMaxOutlines = kMaxVertices / kOutlineCorners;
 // GL_QUADS of desktop GL (the GL ES headers do not name it); used only on desktop GL contexts.
 constexpr GLenum kGLQuads = 0x0007;
 // Streamed vertex buffers used in turn, so a batch never rewrites the buffer the previous one draws from.
@@ -94,6 +97,25 @@ struct TexelVertex {
 };
 static_assert(sizeof(FloatVertex) == 20 && sizeof(TexelVertex) == 16, "packed vertex layouts");
 enum class Coords : uint8_t { Float, Texels };
+
+// Around each quad's edge (bl br tr tl, what GL_QUADS wants) as triangles bl br tl and br tr tl.
+void appendQuadIndices(std::vector<uint16_t>& out, uint16_t b) {
+    const uint16_t idx[6] = {b,
+                             static_cast<uint16_t>(b + 1),
+                             static_cast<uint16_t>(b + 3),
+                             static_cast<uint16_t>(b + 1),
+                             static_cast<uint16_t>(b + 2),
+                             static_cast<uint16_t>(b + 3)};
+    out.insert(out.end(), idx, idx + 6);
+}
+
+// An outline's corners as a fan from its first corner.
+void appendOutlineIndices(std::vector<uint16_t>& out, uint16_t b) {
+    for (std::size_t k = 1; k + 1 < kOutlineCorners; ++k) {
+        const uint16_t idx[3] = {b, static_cast<uint16_t>(b + k), static_cast<uint16_t>(b + k + 1)};
+        out.insert(out.end(), idx, idx + 3);
+    }
+}
 
 uint32_t packColor(const Vertex& v) {
     uint32_t rgba;
@@ -198,6 +220,8 @@ struct GLRenderer::Impl {
     // Two triangles per quad for every quad a batch can hold, uploaded once: a batch of quads draws a
     // range of it and uploads no indices. Batches with meshes stream their own.
     GLuint quadIndexBuffer = 0;
+    // The same for outlines: a fan of triangles from each outline's first corner.
+    GLuint outlineIndexBuffer = 0;
     GLuint streamIndexBuffer = 0;
     GLuint white = 0;
     std::unordered_set<GLTextureData*> textures;
@@ -244,11 +268,13 @@ struct GLRenderer::Impl {
     Rect viewport{0.f, 0.f, 1.f, 1.f};
     Size design{640.f, 1136.f};
 
-    // Batch: vertices in the GPU's layout (batchCoords), indices only once a mesh joins.
+    // Batch: vertices in the GPU's layout (batchCoords), indices only once shapes of different kinds mix
+    // (quads alone and outlines alone draw ranges of their static index buffers).
     std::vector<unsigned char> vertexBytes;
     std::size_t batchVertices = 0;
     std::vector<uint16_t> indices;
-    bool batchQuadsOnly = true;
+    enum class Shapes : uint8_t { Quads, Outlines, Mixed };
+    Shapes batchShapes = Shapes::Quads;
     Coords batchCoords = Coords::Float;
     float batchScale[2] = {1.f, 1.f};
     GLuint batchTexture = 0;
@@ -434,7 +460,7 @@ struct GLRenderer::Impl {
         batchVertices = 0;
         indices.clear();
         batchOpen = false;
-        batchQuadsOnly = true;
+        batchShapes = Shapes::Quads;
     }
     // The pending clip's shape, now in the batch, as a scissor box when it is one solid screen-aligned box
     // whose edges do not run through pixel centres (where the stencil's own rounding would decide).
@@ -456,8 +482,9 @@ struct GLRenderer::Impl {
     void useProgram(Program& program);
     void uploadVertices(GLuint buffer, std::size_t slot, std::size_t bytes);
     void setPointers(GLuint buffer, Coords coords);
-    // Indices for the quads already in the batch, when a mesh joins it.
-    void indexBatchQuads();
+    // Before a shape of another kind joins a batch of quads or outlines: indices for what it holds, and the
+    // batch goes on mixed.
+    void mixBatch();
     GLuint uploadedName(Texture2D* texture);
 };
 
@@ -665,7 +692,7 @@ void GLRenderer::Impl::setPointers(GLuint buffer, Coords coords) {
 void GLRenderer::Impl::flush() {
     if (batchVertices == 0) {
         batchOpen = false;
-        batchQuadsOnly = true;
+        batchShapes = Shapes::Quads;
         indices.clear();
         return;
     }
@@ -709,10 +736,15 @@ void GLRenderer::Impl::flush() {
     ++current.batches;
     uploadVertices(vertexBuffers[slot], slot, batchVertices * stride);
     setPointers(vertexBuffers[slot], batchCoords);
-    if (batchQuadsOnly && canDrawQuads) {
+    if (batchShapes == Shapes::Quads && canDrawQuads) {
         glDrawArrays(kGLQuads, 0, static_cast<GLsizei>(batchVertices));
         ++current.drawCalls;
-    } else if (batchQuadsOnly) {
+    } else if (batchShapes == Shapes::Outlines) {
+        bindIndexBuffer(outlineIndexBuffer);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchVertices / kOutlineCorners * kOutlineIndices),
+                       GL_UNSIGNED_SHORT, nullptr);
+        ++current.drawCalls;
+    } else if (batchShapes == Shapes::Quads) {
         bindIndexBuffer(quadIndexBuffer);
         std::size_t quads = batchVertices / 4;
         for (std::size_t first = 0; first < quads; first += quadsPerDraw) {
@@ -731,7 +763,7 @@ void GLRenderer::Impl::flush() {
     batchVertices = 0;
     indices.clear();
     batchOpen = false;
-    batchQuadsOnly = true;
+    batchShapes = Shapes::Quads;
 }
 
 Coords GLRenderer::Impl::append(GLuint texture, BlendMode blend, Coords wanted, std::size_t vertexCount) {
@@ -771,18 +803,21 @@ void GLRenderer::Impl::promoteToFloats() {
     batchScale[0] = batchScale[1] = 1.f;
 }
 
-void GLRenderer::Impl::indexBatchQuads() {
-    indices.clear();
-    for (std::size_t q = 0; q < batchVertices / 4; ++q) {
-        auto b = static_cast<uint16_t>(q * 4);
-        const uint16_t idx[6] = {b,
-                                 static_cast<uint16_t>(b + 1),
-                                 static_cast<uint16_t>(b + 3),
-                                 static_cast<uint16_t>(b + 1),
-                                 static_cast<uint16_t>(b + 2),
-                                 static_cast<uint16_t>(b + 3)};
-        indices.insert(indices.end(), idx, idx + 6);
+void GLRenderer::Impl::mixBatch() {
+    if (batchShapes == Shapes::Mixed) {
+        return;
     }
+    indices.clear();
+    if (batchShapes == Shapes::Quads) {
+        for (std::size_t q = 0; q < batchVertices / 4; ++q) {
+            appendQuadIndices(indices, static_cast<uint16_t>(q * 4));
+        }
+    } else {
+        for (std::size_t o = 0; o < batchVertices / kOutlineCorners; ++o) {
+            appendOutlineIndices(indices, static_cast<uint16_t>(o * kOutlineCorners));
+        }
+    }
+    batchShapes = Shapes::Mixed;
 }
 
 bool GLRenderer::Impl::shapeAsBox(Clip& clip) const {
@@ -798,7 +833,8 @@ bool GLRenderer::Impl::shapeAsBox(Clip& clip) const {
         return true;
     }
     // At most two triangles' worth of vertices: a quad, or a mesh of two triangles.
-    if (clip.inverted || batchVertices < 4 || batchVertices > 6 || (batchQuadsOnly && batchVertices != 4)) {
+    if (clip.inverted || batchVertices < 4 || batchVertices > 6 || batchShapes == Shapes::Outlines ||
+        (batchShapes == Shapes::Quads && batchVertices != 4)) {
         return false;
     }
     std::size_t stride = batchCoords == Coords::Texels ? sizeof(TexelVertex) : sizeof(FloatVertex);
@@ -834,7 +870,7 @@ bool GLRenderer::Impl::shapeAsBox(Clip& clip) const {
     };
     auto count = [](int set) { return (set & 1) + ((set >> 1) & 1) + ((set >> 2) & 1) + ((set >> 3) & 1); };
     int first = 0, second = 0;
-    if (batchQuadsOnly) {
+    if (batchShapes == Shapes::Quads) {
         first = cornerSet(0, 1, 3); // the quad's two triangles
         second = cornerSet(1, 2, 3);
     } else {
@@ -1032,22 +1068,25 @@ std::unique_ptr<GLRenderer> GLRenderer::create(Api api) {
     glGenBuffers(static_cast<GLsizei>(kVertexBufferRing), impl.vertexBuffers);
     glGenBuffers(1, &impl.streamIndexBuffer);
     glGenBuffers(1, &impl.quadIndexBuffer);
+    glGenBuffers(1, &impl.outlineIndexBuffer);
     {
-        // Around each quad's edge (bl br tr tl, what GL_QUADS wants) as triangles bl br tl and br tr tl.
-        std::vector<uint16_t> quadIndices(kMaxQuads * 6);
+        std::vector<uint16_t> quadIndices;
+        quadIndices.reserve(kMaxQuads * 6);
         for (std::size_t q = 0; q < kMaxQuads; ++q) {
-            auto b = static_cast<uint16_t>(q * 4);
-            uint16_t* out = &quadIndices[q * 6];
-            out[0] = b;
-            out[1] = static_cast<uint16_t>(b + 1);
-            out[2] = static_cast<uint16_t>(b + 3);
-            out[3] = static_cast<uint16_t>(b + 1);
-            out[4] = static_cast<uint16_t>(b + 2);
-            out[5] = static_cast<uint16_t>(b + 3);
+            appendQuadIndices(quadIndices, static_cast<uint16_t>(q * 4));
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl.quadIndexBuffer);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(uint16_t)),
                      quadIndices.data(), GL_STATIC_DRAW);
+        std::vector<uint16_t> outlineIndices;
+        outlineIndices.reserve(kMaxOutlines * kOutlineIndices);
+        for (std::size_t o = 0; o < kMaxOutlines; ++o) {
+            appendOutlineIndices(outlineIndices, static_cast<uint16_t>(o * kOutlineCorners));
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl.outlineIndexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(outlineIndices.size() * sizeof(uint16_t)), outlineIndices.data(),
+                     GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     glGenTextures(1, &impl.white);
@@ -1109,6 +1148,7 @@ GLRenderer::~GLRenderer() {
     glDeleteBuffers(static_cast<GLsizei>(kVertexBufferRing), impl_->vertexBuffers);
     glDeleteBuffers(1, &impl_->streamIndexBuffer);
     glDeleteBuffers(1, &impl_->quadIndexBuffer);
+    glDeleteBuffers(1, &impl_->outlineIndexBuffer);
     glDeleteTextures(1, &impl_->white);
 }
 
@@ -1150,7 +1190,7 @@ void GLRenderer::beginFrame() {
     impl.batchVertices = 0;
     impl.indices.clear();
     impl.batchOpen = false;
-    impl.batchQuadsOnly = true;
+    impl.batchShapes = Impl::Shapes::Quads;
     impl.forgetState();
     impl.clips.clear();
     impl.writingStencil = false;
@@ -1218,12 +1258,11 @@ void GLRenderer::endFrame() {
 
 namespace {
 
-// Texel numbers of a quad's corners when each is a whole texel that fits 16 bits; false otherwise.
-bool texelCoords(const Quad& q, float width, float height, uint16_t (&out)[8]) {
-    const float values[8] = {q.bl.u * width, q.bl.v * height, q.br.u * width, q.br.v * height,
-                             q.tr.u * width, q.tr.v * height, q.tl.u * width, q.tl.v * height};
-    for (int i = 0; i < 8; ++i) {
-        float value = values[i];
+// Texel numbers (u, v in turn) of corners when each is a whole texel that fits 16 bits; false otherwise.
+bool texelCoords(const Vertex* const* corners, std::size_t count, float width, float height, uint16_t* out) {
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+        const Vertex& corner = *corners[i / 2];
+        float value = i % 2 ? corner.v * height : corner.u * width;
         if (!(value >= 0.f && value <= 65535.f)) {
             return false;
         }
@@ -1257,13 +1296,17 @@ void GLRenderer::drawQuads(Texture2D* texture, const Quad* quads, std::size_t co
             ++impl.current.culledQuads;
             continue;
         }
-        uint16_t texels[8];
-        Coords coords = impl.lastTexelsExact && texelCoords(q, impl.lastWidth, impl.lastHeight, texels)
-                            ? Coords::Texels
-                            : Coords::Float;
-        coords = impl.append(name, blend, coords, 4);
         // Around the edge: bl br tr tl.
         const Vertex* corners[4] = {&q.bl, &q.br, &q.tr, &q.tl};
+        uint16_t texels[8];
+        Coords coords =
+            impl.lastTexelsExact && texelCoords(corners, 4, impl.lastWidth, impl.lastHeight, texels)
+                ? Coords::Texels
+                : Coords::Float;
+        coords = impl.append(name, blend, coords, 4);
+        if (impl.batchShapes == Impl::Shapes::Outlines) {
+            impl.mixBatch();
+        }
         const uint32_t colors[4] = {packColor(q.bl), packColor(q.br), packColor(q.tr), packColor(q.tl)};
         const uint32_t all = colors[0] & colors[1] & colors[2] & colors[3];
         impl.batchWhite = impl.batchWhite && all == 0xffffffffu;
@@ -1280,19 +1323,81 @@ void GLRenderer::drawQuads(Texture2D* texture, const Quad* quads, std::size_t co
                 out[k] = FloatVertex{corners[k]->x, corners[k]->y, colors[k], corners[k]->u, corners[k]->v};
             }
         }
-        if (!impl.batchQuadsOnly) {
-            auto b = static_cast<uint16_t>(impl.batchVertices);
-            const uint16_t idx[6] = {b,
-                                     static_cast<uint16_t>(b + 1),
-                                     static_cast<uint16_t>(b + 3),
-                                     static_cast<uint16_t>(b + 1),
-                                     static_cast<uint16_t>(b + 2),
-                                     static_cast<uint16_t>(b + 3)};
-            impl.indices.insert(impl.indices.end(), idx, idx + 6);
+        if (impl.batchShapes == Impl::Shapes::Mixed) {
+            appendQuadIndices(impl.indices, static_cast<uint16_t>(impl.batchVertices));
         }
         impl.batchVertices += 4;
         impl.current.triangles += 2;
     }
+}
+
+void GLRenderer::drawOutlines(Texture2D* texture, const Vertex* vertices, std::size_t count,
+                              BlendMode blend) {
+    if (!vertices || count == 0) {
+        return;
+    }
+    Impl& impl = *impl_;
+    GLuint name = impl.textureName(texture);
+    impl.current.outlines += static_cast<unsigned>(count);
+    const float left = impl.viewLeft, right = impl.viewRight, bottom = impl.viewBottom, top = impl.viewTop;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vertex* outline = vertices + i * kOutlineCorners;
+        float minX = outline[0].x, maxX = outline[0].x, minY = outline[0].y, maxY = outline[0].y;
+        const Vertex* corners[kOutlineCorners];
+        uint32_t colors[kOutlineCorners];
+        uint32_t all = 0xffffffffu;
+        for (std::size_t k = 0; k < kOutlineCorners; ++k) {
+            const Vertex& v = outline[k];
+            minX = std::min(minX, v.x);
+            maxX = std::max(maxX, v.x);
+            minY = std::min(minY, v.y);
+            maxY = std::max(maxY, v.y);
+            corners[k] = &v;
+            colors[k] = packColor(v);
+            all &= colors[k];
+        }
+        if (maxX < left || minX > right || maxY < bottom || minY > top) {
+            ++impl.current.culledQuads;
+            continue;
+        }
+        uint16_t texels[2 * kOutlineCorners];
+        Coords coords = impl.lastTexelsExact &&
+                                texelCoords(corners, kOutlineCorners, impl.lastWidth, impl.lastHeight, texels)
+                            ? Coords::Texels
+                            : Coords::Float;
+        coords = impl.append(name, blend, coords, kOutlineCorners);
+        if (impl.batchShapes == Impl::Shapes::Quads) {
+            if (impl.batchVertices == 0) {
+                impl.batchShapes = Impl::Shapes::Outlines;
+            } else {
+                impl.mixBatch();
+            }
+        }
+        impl.batchWhite = impl.batchWhite && all == 0xffffffffu;
+        impl.batchOpaque = impl.batchOpaque && impl.lastOpaque && (all >> 24) == 0xffu;
+        if (coords == Coords::Texels) {
+            auto* out = reinterpret_cast<TexelVertex*>(impl.vertexBytes.data()) + impl.batchVertices;
+            for (std::size_t k = 0; k < kOutlineCorners; ++k) {
+                out[k] = TexelVertex{outline[k].x, outline[k].y, colors[k], texels[2 * k], texels[2 * k + 1]};
+            }
+        } else {
+            auto* out = reinterpret_cast<FloatVertex*>(impl.vertexBytes.data()) + impl.batchVertices;
+            for (std::size_t k = 0; k < kOutlineCorners; ++k) {
+                out[k] = FloatVertex{outline[k].x, outline[k].y, colors[k], outline[k].u, outline[k].v};
+            }
+        }
+        if (impl.batchShapes == Impl::Shapes::Mixed) {
+            appendOutlineIndices(impl.indices, static_cast<uint16_t>(impl.batchVertices));
+        }
+        impl.batchVertices += kOutlineCorners;
+        impl.current.triangles += static_cast<unsigned>(kOutlineCorners - 2);
+    }
+}
+
+bool GLRenderer::takesOutlines() const {
+    const Impl& impl = *impl_;
+    // A clip's shape drawn by its geometry (no alpha threshold) marks every pixel of the rectangle.
+    return !(impl.writingStencil && !impl.clips.empty() && impl.clips.back().threshold >= 1.f);
 }
 
 void GLRenderer::drawTriangles(Texture2D* texture, const Vertex* vertices, std::size_t vertexCount,
@@ -1308,10 +1413,7 @@ void GLRenderer::drawTriangles(Texture2D* texture, const Vertex* vertices, std::
     GLuint name = impl.textureName(texture);
     impl.append(name, blend, Coords::Float, vertexCount);
     // append left the batch in floats, whatever it held before.
-    if (impl.batchQuadsOnly) {
-        impl.indexBatchQuads();
-        impl.batchQuadsOnly = false;
-    }
+    impl.mixBatch();
     auto base = static_cast<uint16_t>(impl.batchVertices);
     auto* out = reinterpret_cast<FloatVertex*>(impl.vertexBytes.data()) + impl.batchVertices;
     uint32_t all = 0xffffffffu;

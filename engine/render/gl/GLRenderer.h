@@ -5,7 +5,8 @@
 //   texel numbers when every corner of a quad is a whole texel of a power-of-two texture (exact), floats
 //   otherwise; batches stream through a ring of vertex buffers that are grown, never re-allocated per draw;
 // - a batch of quads draws a range of one static index buffer (two triangles a quad, made once); on desktop
-//   GL it draws GL_QUADS instead; batches with meshes stream their own indices;
+//   GL it draws GL_QUADS instead; a batch of picture outlines likewise draws a range of a static buffer of
+//   fans; batches that mix kinds of shapes, or hold meshes, stream their own indices;
 // - program, texture, blend function, buffers, vertex layout and uniforms are set only when they change
 //   (the record is forgotten at each frame's start, as other code may use the context between frames).
 // Clips whose shape is one solid screen-aligned box use the scissor; any other shape uses one stencil bit per
@@ -53,6 +54,9 @@ public:
     void drawQuads(Texture2D* texture, const Quad* quads, std::size_t count, BlendMode blend) override;
     void drawTriangles(Texture2D* texture, const Vertex* vertices, std::size_t vertexCount,
                        const uint16_t* indices, std::size_t indexCount, BlendMode blend) override;
+    bool takesOutlines() const override;
+    void drawOutlines(Texture2D* texture, const Vertex* vertices, std::size_t count,
+                      BlendMode blend) override;
     RenderStats getLastFrameStats() const override;
     void prepareTexture(Texture2D* texture) override;
     // Counts of the frame being drawn.
