@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,102 @@ TEST(AtlasPacker, TheIndexListsEveryPlacedPictureWithItsPageAndRectangle) {
     EXPECT_EQ(b.at("width"), 6);
     EXPECT_EQ(b.at("height"), 3);
     EXPECT_FALSE(index.at("images").contains("huge.png"));
+}
+
+// Whether a point lies inside (or on) a convex outline.
+bool inside(const ke::PictureOutline& o, double x, double y) {
+    int side = 0;
+    for (int i = 0; i < ke::PictureOutline::kCorners; ++i) {
+        const int j = (i + 1) % ke::PictureOutline::kCorners;
+        const double cross = (o.x[j] - o.x[i]) * (y - o.y[i]) - (o.y[j] - o.y[i]) * (x - o.x[i]);
+        const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (sign != 0 && side != 0 && sign != side) {
+            return false;
+        }
+        side = sign != 0 ? sign : side;
+    }
+    return true;
+}
+
+// A picture's outline holds every pixel of non-zero alpha with the one-pixel reach of linear filtering
+// around it (inside the picture), cuts what the pictures leave transparent, and is left out where it would
+// save too little.
+TEST(AtlasPacker, AnOutlineHoldsWhatFilteringCanReachAndCutsTheTransparentMargins) {
+    struct Case {
+        const char* what;
+        int w, h;
+        bool (*visible)(int x, int y);
+        bool outlined;
+        double mostArea; // of the rectangle's, when outlined
+    };
+    const Case cases[] = {
+        {"a soft disc", 32, 32, [](int x, int y) { return std::hypot(x - 15.5, y - 15.5) < 15.5; }, true,
+         0.9},
+        {"one pixel", 16, 16, [](int x, int y) { return x == 5 && y == 9; }, true, 9.0 / 256},
+        {"a pixel in a corner", 16, 16, [](int x, int y) { return x == 0 && y == 15; }, true, 4.0 / 256},
+        {"a diagonal stroke", 40, 40, [](int x, int y) { return std::abs(x - y) <= 1; }, true, 0.3},
+        {"a ring with a hole", 30, 30,
+         [](int x, int y) { return std::abs(std::hypot(x - 14.5, y - 14.5) - 10) < 2; }, true, 0.75},
+        {"opaque to the edges", 20, 10, [](int, int) { return true; }, false, 1},
+        {"a frame along the edges", 20, 20,
+         [](int x, int y) { return x == 0 || y == 0 || x == 19 || y == 19; }, false, 1},
+        {"wholly transparent", 8, 8, [](int, int) { return false; }, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ke::Image image;
+        image.width = c.w;
+        image.height = c.h;
+        image.rgba.assign(static_cast<std::size_t>(c.w) * c.h * 4, 0);
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                image.pixel(x, y)[3] = c.visible(x, y) ? 1 : 0; // the faintest alpha counts
+                image.pixel(x, y)[0] = 200;                     // colour under alpha 0 does not
+            }
+        }
+        const ke::PictureOutline o = atlas::outline(image, atlas::kDefaultOutlineSaving);
+        ASSERT_EQ(o.present, c.outlined);
+        if (!o.present) {
+            continue;
+        }
+        EXPECT_TRUE(o.isValidFor(c.w, c.h));
+        EXPECT_LE(o.doubleArea(), 2.0 * c.mostArea * c.w * c.h);
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                if (!c.visible(x, y)) {
+                    continue;
+                }
+                for (int corner = 0; corner < 4; ++corner) {
+                    const int cx = std::clamp(x + (corner % 2 ? 2 : -1), 0, c.w);
+                    const int cy = std::clamp(y + (corner / 2 ? 2 : -1), 0, c.h);
+                    ASSERT_TRUE(inside(o, cx, cy)) << "pixel (" << x << ", " << y << ")";
+                }
+            }
+        }
+    }
+    const ke::Image tight = [] {
+        ke::Image image;
+        image.width = image.height = 16;
+        image.rgba.assign(16 * 16 * 4, 0);
+        image.pixel(5, 9)[3] = 255;
+        return image;
+    }();
+    EXPECT_FALSE(atlas::outline(tight, 0.97).present) << "a saving asked for above what it cuts";
+}
+
+TEST(AtlasPacker, TheIndexGivesOutlinesWhereThereAreAny) {
+    const std::vector<Picture> pictures = {{"image/a.png", 16, 16}, {"image/b.png", 6, 3}};
+    ke::PictureOutline o;
+    const int16_t xs[8] = {4, 8, 8, 8, 8, 4, 4, 4}, ys[8] = {8, 8, 8, 11, 11, 11, 11, 8};
+    std::copy(xs, xs + 8, o.x);
+    std::copy(ys, ys + 8, o.y);
+    o.present = true;
+    const Layout layout = atlas::pack(pictures, 64, 2);
+    const nlohmann::json index =
+        nlohmann::json::parse(atlas::indexJson(pictures, layout, {"atlas/atlas_0.png"}, {o, {}}));
+    EXPECT_EQ(index.at("images").at("image/a.png").at("outline"),
+              nlohmann::json({4, 8, 8, 8, 8, 8, 8, 11, 8, 11, 4, 11, 4, 11, 4, 8}));
+    EXPECT_FALSE(index.at("images").at("image/b.png").contains("outline"));
 }
 
 ke::Image readPNG(const std::string& path) {

@@ -376,6 +376,56 @@ TEST_F(TextureAtlasTest, AnimationsParticlesAndBitmapFontsDrawTheirRectangle) {
 
 // A broken index, entry or page is said in the log with the file and what is wrong, and the pictures it
 // concerns load on their own: every picture still shows.
+// A picture's outline comes from its index entry; one that is malformed, not convex or outside the picture
+// is logged and the picture draws as its rectangle, from its page all the same. An index without outlines
+// (as the build wrote them before) draws every picture as its rectangle.
+TEST_F(TextureAtlasTest, APictureDrawsTheOutlineItsIndexGivesAndTheRectangleForABadOne) {
+    struct Case {
+        const char* what;
+        const char* outline; // the field's text, nullptr: none
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"none", nullptr, false},
+        {"a good one", "[1, 0, 3, 0, 4, 1, 4, 3, 3, 4, 1, 4, 0, 3, 0, 1]", true},
+        {"too few corners", "[1, 0, 3, 0, 4, 1, 4, 3]", false},
+        {"past the picture", "[1, 0, 3, 0, 5, 1, 4, 3, 3, 4, 1, 4, 0, 3, 0, 1]", false},
+        {"not convex", "[1, 0, 3, 0, 2, 2, 4, 3, 3, 4, 1, 4, 0, 3, 0, 1]", false},
+        {"twice around", "[0, 0, 4, 4, 0, 4, 4, 0, 0, 0, 4, 4, 0, 4, 4, 0]", false},
+        {"no numbers", "[\"1\", 0, 3, 0, 4, 1, 4, 3, 3, 4, 1, 4, 0, 3, 0, 1]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextureCache::getInstance()->removeAllTextures();
+        std::string entry = R"("image/a.png": {"page": 0, "x": 2, "y": 2, "width": 4, "height": 4)";
+        if (c.outline) {
+            entry += std::string(R"(, "outline": )") + c.outline;
+        }
+        kt::writeFile(content + "atlas/atlas.json",
+                      R"({"format": 1, "pages": [{"file": "atlas/atlas_0.png", "width": 16, "height": 16}],
+                          "images": {)" +
+                          entry + "}}}");
+        log.clear();
+        Sprite* a = show("image/a.png", 100, 100);
+        EXPECT_EQ(a->getTexture(), page());
+        EXPECT_EQ(a->hasOutline(), c.drawn);
+        const bool logged = log.dump().find("\"outline\"") != std::string::npos;
+        EXPECT_EQ(logged, c.outline && !c.drawn) << log.dump();
+        drawFrame();
+        EXPECT_EQ(gl->getRenderer()->getLastFrameStats().outlines, c.drawn ? 1u : 0u);
+        if (c.drawn) {
+            // Scaled ten times about its centre: the corners the outline cuts show nothing.
+            EXPECT_TRUE(near(81, 81, 0, 0, 0));
+            EXPECT_TRUE(near(118, 118, 0, 0, 0));
+            EXPECT_TRUE(near(90, 100, 255, 0, 0));
+            EXPECT_TRUE(near(110, 100, 255, 255, 0));
+        } else {
+            expectPictureA();
+        }
+        a->removeFromParent();
+    }
+}
+
 TEST_F(TextureAtlasTest, ABrokenAtlasCostsNoPicture) {
     const std::string goodPage = R"({"file": "atlas/atlas_0.png", "width": 16, "height": 16})";
     const std::string entries = R"("image/b.png": {"page": 0, "x": 10, "y": 2, "width": 6, "height": 3})";
