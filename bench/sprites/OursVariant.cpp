@@ -107,8 +107,8 @@ struct Workbench {
             disc.width = disc.height = kSpriteSize;
             disc.rgba = makeSpriteTexture(k);
             textures.push_back(makeTexture(disc.rgba, kSpriteSize, kSpriteSize, config.smooth));
-            outlines.push_back(config.outlines ? atlas::outline(disc, atlas::kDefaultOutlineSaving)
-                                               : ke::PictureOutline{});
+            outlines.push_back(atlas::outline(disc, config.forceOutlines ? atlas::OutlineRule{0.0, 0}
+                                                                         : atlas::OutlineRule{}));
         }
     }
     ~Workbench() {

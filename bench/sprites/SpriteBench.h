@@ -34,8 +34,10 @@ struct BenchConfig {
     int sprites = 1000;
     int warmupFrames = 20;
     int frames = 200;
-    bool smooth = false;  // texture filtering for every variant: nearest (the peers' default) or linear
-    bool outlines = true; // ours: each disc drawn as its outline (false: as its whole rectangle)
+    bool smooth = false; // texture filtering for every variant: nearest (the peers' default) or linear
+    // Ours: each disc drawn as its octagon however little that saves (otherwise as the atlas tool decides for
+    // the game's pictures: the disc saves too few pixels, so it is drawn as its rectangle).
+    bool forceOutlines = false;
 };
 
 struct FrameStats {

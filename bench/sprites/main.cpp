@@ -40,7 +40,7 @@ struct Variant {
 const Variant kVariants[] = {
     {"ours-es", "ours, game window (GL ES 2)"},
     {"ours-gl", "ours, desktop GL 2.1 context"},
-    {"ours-es-rect", "ours, game window, whole rectangles"},
+    {"ours-es-outline", "ours, game window, discs as octagons"},
     {"sdl-es", "SDL2 renderer, opengles2 driver"},
     {"sdl", "SDL2 renderer, default driver"},
     {"sfml", "SFML 2.5 vertex array"},
@@ -99,10 +99,10 @@ int runChild(const std::string& variant, const bench::BenchConfig& config) {
         ok = bench::runAllegro(config, stats);
     } else if (variant == "ours-es" || variant == "ours-gl") {
         ok = bench::runOurs(config, stats, variant == "ours-es");
-    } else if (variant == "ours-es-rect") {
-        bench::BenchConfig rectangles = config;
-        rectangles.outlines = false;
-        ok = bench::runOurs(rectangles, stats, true);
+    } else if (variant == "ours-es-outline") {
+        bench::BenchConfig octagons = config;
+        octagons.forceOutlines = true;
+        ok = bench::runOurs(octagons, stats, true);
     } else {
         std::fprintf(stderr, "unknown variant \"%s\"\n", variant.c_str());
     }
@@ -340,7 +340,7 @@ int main(int argc, char** argv) {
                 "usage: %s [--workloads=bounce,rotate,textures,frame] [--counts=1000,10000,50000] "
                 "[--repeat=5] [--frames=200] [--warmup=20] [--idle-repeat=5] [--smooth] [--verbose] "
                 "[--timeout=600] "
-                "[--variants=ours-es,ours-gl,ours-es-rect,sdl-es,sdl,sfml,sfml-sprite,love,love-batch,"
+                "[--variants=ours-es,ours-gl,ours-es-outline,sdl-es,sdl,sfml,sfml-sprite,love,love-batch,"
                 "allegro]\n",
                 argv[0]);
             return 1;

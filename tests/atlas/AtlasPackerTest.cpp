@@ -202,7 +202,7 @@ TEST(AtlasPacker, AnOutlineHoldsWhatFilteringCanReachAndCutsTheTransparentMargin
                 image.pixel(x, y)[0] = 200;                     // colour under alpha 0 does not
             }
         }
-        const ke::PictureOutline o = atlas::outline(image, atlas::kDefaultOutlineSaving);
+        const ke::PictureOutline o = atlas::outline(image, {0.10, 0});
         ASSERT_EQ(o.present, c.outlined);
         if (!o.present) {
             continue;
@@ -229,7 +229,11 @@ TEST(AtlasPacker, AnOutlineHoldsWhatFilteringCanReachAndCutsTheTransparentMargin
         image.pixel(5, 9)[3] = 255;
         return image;
     }();
-    EXPECT_FALSE(atlas::outline(tight, 0.97).present) << "a saving asked for above what it cuts";
+    EXPECT_TRUE(atlas::outline(tight, {0.96, 0}).present);
+    EXPECT_FALSE(atlas::outline(tight, {0.97, 0}).present) << "a share asked for above what it cuts";
+    EXPECT_TRUE(atlas::outline(tight, {0.10, 247}).present);
+    EXPECT_FALSE(atlas::outline(tight, {0.10, 248}).present) << "more pixels asked for than it cuts";
+    EXPECT_FALSE(atlas::outline(tight).present) << "too few pixels saved to pay for its triangles";
 }
 
 TEST(AtlasPacker, TheIndexGivesOutlinesWhereThereAreAny) {

@@ -81,6 +81,9 @@ Difference compare(const Image& a, const Image& b) {
     return d;
 }
 
+// Outlines however little they save: these pictures are small, to keep the frames quick.
+const atlas::OutlineRule kAlways{0.0, 0};
+
 class OutlineRender : public kt::RenderTest {
 protected:
     void SetUp() override {
@@ -243,7 +246,7 @@ TEST_F(OutlineRender, ASpriteDrawnAsItsOutlineShowsThePixelsOfItsRectangle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Image picture = marginPicture(c.width, c.height);
-        const PictureOutline outline = atlas::outline(picture, atlas::kDefaultOutlineSaving);
+        const PictureOutline outline = atlas::outline(picture, kAlways);
         ASSERT_TRUE(outline.present);
         Texture2D* texture = Texture2D::createWithImage(picture);
         texture->setSmooth(c.smooth);
@@ -286,7 +289,7 @@ TEST_F(OutlineRender, ASpriteDrawnAsItsOutlineShowsThePixelsOfItsRectangle) {
 
 TEST_F(OutlineRender, TheOutlineFillsLessThanTheRectangleAndBatchesWithQuads) {
     const Image picture = marginPicture(64, 32);
-    const PictureOutline outline = atlas::outline(picture, atlas::kDefaultOutlineSaving);
+    const PictureOutline outline = atlas::outline(picture, kAlways);
     ASSERT_TRUE(outline.present);
     EXPECT_LT(outline.doubleArea(), 2 * 64 * 32 * 3 / 4) << "the margins are cut";
     Texture2D* texture = Texture2D::createWithImage(picture);
@@ -309,7 +312,7 @@ TEST_F(OutlineRender, TheOutlineFillsLessThanTheRectangleAndBatchesWithQuads) {
 TEST_F(OutlineRender, AClipShapeDrawnByItsGeometryMarksTheWholeRectangle) {
     const Image picture = marginPicture(64, 32);
     Sprite* shape = Sprite::createWithTexture(Texture2D::createWithImage(picture));
-    shape->setOutline(atlas::outline(picture, atlas::kDefaultOutlineSaving));
+    shape->setOutline(atlas::outline(picture, kAlways));
     shape->setScale(4.f);
     shape->setPosition(320, 500);
     ClippingNode* clip = ClippingNode::create(shape);

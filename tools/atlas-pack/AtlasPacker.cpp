@@ -159,7 +159,7 @@ void blit(ke::Image& page, const ke::Image& picture, int x, int y, int padding) 
     }
 }
 
-ke::PictureOutline outline(const ke::Image& picture, double minSaving) {
+ke::PictureOutline outline(const ke::Image& picture, const OutlineRule& rule) {
     const int w = picture.width, h = picture.height;
     // The supports of the grown pixels along x, y, x + y and x - y.
     int x0 = w, x1 = 0, y0 = h, y1 = 0;
@@ -197,8 +197,9 @@ ke::PictureOutline outline(const ke::Image& picture, double minSaving) {
         out.y[i] = static_cast<int16_t>(corners[i][1]);
     }
     out.present = true;
-    const double rectangle = 2.0 * w * h;
-    if (static_cast<double>(out.doubleArea()) > (1.0 - minSaving) * rectangle) {
+    const double rectangle = 2.0 * w * h, kept = static_cast<double>(out.doubleArea());
+    if (kept > (1.0 - rule.minShare) * rectangle ||
+        rectangle - kept < 2.0 * static_cast<double>(rule.minPixels)) {
         return ke::PictureOutline{};
     }
     return out;

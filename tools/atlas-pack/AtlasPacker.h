@@ -58,11 +58,17 @@ void blit(ke::Image& page, const ke::Image& picture, int x, int y, int padding);
 // holds each pixel of non-zero alpha grown by one pixel on every side (linear filtering at a point reads the
 // texels within one texel of it, so a pixel next to a visible one may be drawn non-zero), inside the
 // picture. Corners are whole pixels. None when the picture is wholly transparent or the octagon would leave
-// out less than `minSaving` (a share, 0 to 1) of the rectangle.
-ke::PictureOutline outline(const ke::Image& picture, double minSaving);
-// The share an outline must leave out unless told otherwise: below it, the rectangle's two triangles cost
-// less than the outline's six save.
-constexpr double kDefaultOutlineSaving = 0.10;
+// out too little of the rectangle (see OutlineRule).
+//
+// What an outline must leave out to be worth its four more triangles. A rasteriser pays for each triangle
+// as well as for each pixel: llvmpipe here sets up a triangle for about what it fills 150 pixels for, so
+// four more triangles must save well over 600 pixels (at the picture's own size), and a share of the
+// rectangle besides, so that pictures drawn smaller still gain.
+struct OutlineRule {
+    double minShare = 0.10;
+    long minPixels = 1024;
+};
+ke::PictureOutline outline(const ke::Image& picture, const OutlineRule& rule = {});
 
 // The index text for a layout; pageFiles are content paths of the pages, outlines (none, or one a picture)
 // the pictures' outlines.

@@ -1,14 +1,14 @@
 // atlas-pack: packs pictures of the built content into atlas pages and writes their index.
 //
-//   atlas-pack [--page-size N] [--padding N] [--max-side N] [--outline-saving PERCENT] ROOT PATH... [+
-//   PATH...]...
+//   atlas-pack [--page-size N] [--padding N] [--max-side N] [--outline-saving PERCENT] [--outline-pixels N]
+//              ROOT PATH... [+ PATH...]...
 //
 // PATH are content paths of PNG pictures under ROOT, in the order to place them; a "+" starts a new group
-// (the pictures after it go on pages of their own). Pictures with a side
-// longer than --max-side (default 1024) stay out of the atlas. A picture gets an outline when it leaves out
-// at least --outline-saving percent of its rectangle (default 10; 101: no outlines). Writes
-// ROOT/atlas/atlas_<n>.png and ROOT/atlas/atlas.json (see AtlasPacker.h), and removes pages left from an
-// earlier, larger atlas.
+// (the pictures after it go on pages of their own). Pictures with a side longer than --max-side (default
+// 1024) stay out of the atlas. A picture gets an outline when it leaves out at least --outline-saving
+// percent of its rectangle (default 10; 101: no outlines) and at least --outline-pixels pixels (default
+// 1024). Writes ROOT/atlas/atlas_<n>.png and ROOT/atlas/atlas.json (see AtlasPacker.h), and removes pages
+// left from an earlier, larger atlas.
 #include "AtlasPacker.h"
 
 #include <cerrno>
@@ -49,10 +49,10 @@ bool number(const char* text, int low, int high, int& out) {
 }
 
 int usage() {
-    std::fputs(
-        "usage: atlas-pack [--page-size N] [--padding N] [--max-side N] [--outline-saving PERCENT] ROOT "
-        "PATH... [+ PATH...]...\n",
-        stderr);
+    std::fputs("usage: atlas-pack [--page-size N] [--padding N] [--max-side N] [--outline-saving PERCENT] "
+               "[--outline-pixels N] ROOT "
+               "PATH... [+ PATH...]...\n",
+               stderr);
     return 2;
 }
 
@@ -60,7 +60,8 @@ int usage() {
 
 int main(int argc, char** argv) {
     int pageSize = 2048, padding = 2, maxSide = 1024;
-    int outlineSaving = static_cast<int>(atlas::kDefaultOutlineSaving * 100.0 + 0.5);
+    int outlineSaving = static_cast<int>(atlas::OutlineRule{}.minShare * 100.0 + 0.5);
+    int outlinePixels = static_cast<int>(atlas::OutlineRule{}.minPixels);
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
         if (i + 1 >= argc) {
@@ -71,8 +72,10 @@ int main(int argc, char** argv) {
                       : option == "--padding"        ? &padding
                       : option == "--max-side"       ? &maxSide
                       : option == "--outline-saving" ? &outlineSaving
+                      : option == "--outline-pixels" ? &outlinePixels
                                                      : nullptr;
-        const bool fromZero = option == "--padding" || option == "--outline-saving";
+        const bool fromZero =
+            option == "--padding" || option == "--outline-saving" || option == "--outline-pixels";
         if (!target || !number(argv[i + 1], fromZero ? 0 : 1, 16384, *target)) {
             std::fprintf(stderr, "atlas-pack: bad option %s %s\n", argv[i], argv[i + 1]);
             return usage();
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
             continue; // drawn alone anyway
         }
         pictures.push_back({path, image.width, image.height, group});
-        outlines.push_back(atlas::outline(image, outlineSaving / 100.0));
+        outlines.push_back(atlas::outline(image, {outlineSaving / 100.0, outlinePixels}));
         images.push_back(std::move(image));
     }
 

@@ -1298,7 +1298,7 @@ void GLRenderer::drawQuads(Texture2D* texture, const Quad* quads, std::size_t co
         }
         // Around the edge: bl br tr tl.
         const Vertex* corners[4] = {&q.bl, &q.br, &q.tr, &q.tl};
-        uint16_t texels[8];
+        uint16_t texels[8] = {};
         Coords coords =
             impl.lastTexelsExact && texelCoords(corners, 4, impl.lastWidth, impl.lastHeight, texels)
                 ? Coords::Texels
@@ -1360,7 +1360,7 @@ void GLRenderer::drawOutlines(Texture2D* texture, const Vertex* vertices, std::s
             ++impl.current.culledQuads;
             continue;
         }
-        uint16_t texels[2 * kOutlineCorners];
+        uint16_t texels[2 * kOutlineCorners] = {};
         Coords coords = impl.lastTexelsExact &&
                                 texelCoords(corners, kOutlineCorners, impl.lastWidth, impl.lastHeight, texels)
                             ? Coords::Texels
