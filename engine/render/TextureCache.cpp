@@ -45,13 +45,19 @@ bool outlineField(const json& entry, int width, int height, PictureOutline& out,
         bad = true;
         return false;
     }
-    for (int k = 0; k < 2 * PictureOutline::kCorners; ++k) {
-        const json& value = (*it)[static_cast<std::size_t>(k)];
-        if (!value.is_number_integer() || value.get<int64_t>() < 0 || value.get<int64_t>() > kMaxPageSide) {
+    for (int k = 0; k < PictureOutline::kCorners; ++k) {
+        const json& x = (*it)[static_cast<std::size_t>(2 * k)];
+        const json& y = (*it)[static_cast<std::size_t>(2 * k + 1)];
+        auto fits = [](const json& value) {
+            return value.is_number_integer() && value.get<int64_t>() >= 0 &&
+                   value.get<int64_t>() <= kMaxPageSide;
+        };
+        if (!fits(x) || !fits(y)) {
             bad = true;
             return false;
         }
-        (k % 2 ? out.y : out.x)[k / 2] = static_cast<int16_t>(value.get<int64_t>());
+        out.x[k] = static_cast<int16_t>(x.get<int64_t>());
+        out.y[k] = static_cast<int16_t>(y.get<int64_t>());
     }
     out.present = true;
     if (!out.isValidFor(width, height)) {
