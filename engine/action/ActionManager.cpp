@@ -272,6 +272,11 @@ void ActionManager::resumeTarget(Node* target) {
 
 // --- the frame step -----------------------------------------------------------------------------------
 
+namespace {
+// How far ahead of the loop the nodes are fetched.
+constexpr std::ptrdiff_t kNodesAhead = 8;
+} // namespace
+
 inline void ActionManager::enter(Entry& entry, const Slot& slot, uint16_t index) {
     const Node* node = entry.node;
     using Kind = ActionPlan::Kind;
@@ -548,8 +553,19 @@ void ActionManager::update(float dt) {
             // Most entries, most frames: one tight loop until an entry needs more.
             Entry* e = entries + i;
             Entry* const stop = entries + end;
-            while (e != stop && stepMidway(*e, step, epsilon)) {
+            // The nodes lie wherever they were made: asked for a few entries early.
+            Entry* const fetchStop = end - i > kNodesAhead ? stop - kNodesAhead : e;
+            while (e < fetchStop) {
+                __builtin_prefetch(e[kNodesAhead].node, 1);
+                if (!stepMidway(*e, step, epsilon)) {
+                    break;
+                }
                 ++e;
+            }
+            if (e >= fetchStop) {
+                while (e != stop && stepMidway(*e, step, epsilon)) {
+                    ++e;
+                }
             }
             i = static_cast<std::size_t>(e - entries);
             if (i == end) {
