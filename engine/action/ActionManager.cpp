@@ -273,8 +273,10 @@ void ActionManager::resumeTarget(Node* target) {
 // --- the frame step -----------------------------------------------------------------------------------
 
 namespace {
-// How far ahead of the loop the nodes are fetched.
+// How far ahead of the loop the nodes are fetched, and from how many entries on: below that they stay in
+// the core's cache from one frame to the next and asking for them is only more work.
 constexpr std::ptrdiff_t kNodesAhead = 8;
+constexpr std::size_t kFetchFrom = 4096;
 } // namespace
 
 inline void ActionManager::enter(Entry& entry, const Slot& slot, uint16_t index) {
@@ -554,7 +556,7 @@ void ActionManager::update(float dt) {
             Entry* e = entries + i;
             Entry* const stop = entries + end;
             // The nodes lie wherever they were made: asked for a few entries early.
-            Entry* const fetchStop = end - i > kNodesAhead ? stop - kNodesAhead : e;
+            Entry* const fetchStop = end >= kFetchFrom && stop - e > kNodesAhead ? stop - kNodesAhead : e;
             while (e < fetchStop) {
                 __builtin_prefetch(e[kNodesAhead].node, 1);
                 if (!stepMidway(*e, step, epsilon)) {
