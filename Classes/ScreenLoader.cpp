@@ -14,6 +14,7 @@ bool preloading = true;
 
 struct Waiting {
     bool active = false;
+    bool forContent = false; // holds an arrival wait (FileUtils::beginArrivalWait)
     std::vector<std::string> pictures;
     std::function<ke::Node*()> make;
 };
@@ -44,6 +45,9 @@ void stopWaiting() {
     Waiting& w = waiting();
     if (w.active) {
         ke::Director::getInstance()->getScheduler()->unscheduleUpdate(&waitTarget);
+    }
+    if (w.forContent) {
+        ke::FileUtils::getInstance()->endArrivalWait();
     }
     w = Waiting();
 }
@@ -137,6 +141,11 @@ void ScreenLoader::open(Screen screen, std::function<ke::Node*()> make) {
         return;
     }
     w.active = true;
+    ke::FileUtils* files = ke::FileUtils::getInstance();
+    if (files->isAnythingArriving()) {
+        w.forContent = true;
+        files->beginArrivalWait();
+    }
     ke::Director::getInstance()->getScheduler()->scheduleUpdate(
         [](float) {
             Waiting& now = waiting();

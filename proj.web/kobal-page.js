@@ -14,6 +14,8 @@
     en: {
       loading: 'Loading…',
       loadingPercent: 'Loading… {0} %',
+      more: 'Downloading the game…',
+      morePercent: 'Downloading the game… {0} %',
       tap: 'Tap to play',
       ended: 'The game has ended.',
       playAgain: 'Play again',
@@ -33,6 +35,8 @@
     zh: {
       loading: '加载中…',
       loadingPercent: '加载中… {0} %',
+      more: '正在下载游戏…',
+      morePercent: '正在下载游戏… {0}%',
       tap: '点击开始游戏',
       ended: '游戏已结束。',
       playAgain: '再玩一次',
@@ -254,19 +258,73 @@
   // is fetched once that and the game's code are in, while the loading screen runs, so the two downloads
   // do not share the line. Its loader (kobal-slots-more.js) then puts the files in place and the game is
   // told; it leaves the loading screen only once they are there. A download that fails ends the game
-  // (saved) with the load-failure page.
+  // (saved) with the load-failure page. While a screen waits for it (the game says so), the line over the
+  // bottom of the canvas shows how far it has come; on a fast line nothing waits and it never shows.
   var LATER_DATA = 'kobal-slots-more.data';
   var laterAsked = false;
   var loadFailed = false;
+  var laterIn = false;
+  var waitingForLater = false;
+  var laterBytes = 0;
+  var laterTotal = 0; // 0: not known
+  var more = $('more');
+  function showMore() {
+    var shown = waitingForLater && !laterIn && !loadFailed;
+    if (shown) {
+      more.textContent = laterTotal > 0
+        ? say('morePercent', Math.min(100, Math.floor(100 * laterBytes / laterTotal)))
+        : texts.more;
+    }
+    more.hidden = !shown;
+  }
+  function onWaiting(waiting) {
+    waitingForLater = waiting;
+    showMore();
+  }
+  // The package's size: the first package says it (the bytes the stream gives are the unpacked ones,
+  // whatever the server's compression); else the response's length when it is not compressed.
+  function laterSize(response) {
+    try {
+      var said = Number(new TextDecoder().decode(Module.FS.readFile('/Resources/later-size.txt')));
+      if (said > 0) return said;
+    } catch (err) { /* an older first package: the response's length */ }
+    var encoding = response.headers.get('Content-Encoding');
+    var length = Number(response.headers.get('Content-Length'));
+    return (!encoding || encoding === 'identity') && length > 0 ? length : 0;
+  }
+  // The body as it streams in, counting its bytes.
+  function readCounting(response) {
+    if (!response.body || !response.body.getReader) return response.arrayBuffer();
+    laterTotal = laterSize(response);
+    var reader = response.body.getReader();
+    var parts = [];
+    return (function next() {
+      return reader.read().then(function (step) {
+        if (step.done) {
+          var whole = new Uint8Array(laterBytes);
+          var at = 0;
+          parts.forEach(function (part) { whole.set(part, at); at += part.length; });
+          return whole.buffer;
+        }
+        parts.push(step.value);
+        laterBytes += step.value.length;
+        showMore();
+        return next();
+      });
+    })();
+  }
   function failLoading() {
     if (loadFailed) return;
     loadFailed = true;
+    showMore();
     show(texts.loadFailed, texts.tryAgain, reload);
     if (Module.calledRun) Module.ccall('kobal_web_stop', 'number', [], []);
     else Module.addRunDependency('kobal-load-failed');
     if (!running) letGo();
   }
   function laterContentIn() {
+    laterIn = true;
+    showMore();
     Module.kobalLaterContentIn = true;
     // Before the game's main has run, the loader's files are put in place ahead of it (its preRun).
     if (Module.calledRun) Module.ccall('kobal_web_content_arrived', null, [], []);
@@ -276,7 +334,7 @@
     laterAsked = true;
     fetch(LATER_DATA).then(function (response) {
       if (!response.ok) throw new Error(LATER_DATA + ': HTTP ' + response.status);
-      return response.arrayBuffer();
+      return readCounting(response);
     }).then(function (data) {
       var kept = data;
       Module.getPreloadedPackage = function (name) {
@@ -345,6 +403,7 @@
       guardHistory();
     },
     askPurchase: askPurchase,
+    onWaiting: onWaiting, // a screen waits for the second package, or no longer
     onGameEnded: function () {
       running = false;
       $('purchase').hidden = true;

@@ -67,6 +67,7 @@ void kobal_page_mark(const char* name);
 void kobal_page_screen(const char* type);
 void kobal_page_event(const char* name); // calls Module[name]() when the page has it
 int kobal_page_later_content_in();       // the second package's files are in the file system
+void kobal_page_waiting(int waiting);    // a screen waits for the second package (its progress is shown)
 char* kobal_page_open();                 // malloc'd ?open=...; null when not asked
 }
 
@@ -155,7 +156,9 @@ void setUpHost() {
 
 void startGame(bool /*storageLoaded*/) {
     if (openRequest.target && ke::FileUtils::getInstance()->isAnythingArriving()) {
-        // No loading screen to wait on: the screen asked for opens once its files are there.
+        // No loading screen to wait on: the screen asked for opens once its files are there (the arrival
+        // ends the wait).
+        ke::FileUtils::getInstance()->beginArrivalWait();
         ke::FileUtils::getInstance()->whenArrived([] { startGame(true); });
         return;
     }
@@ -202,6 +205,8 @@ void awaitLaterContent() {
         from = end + 1;
     }
     files->setArriving(paths);
+    // While a screen waits for them, the page shows how far their download has come.
+    files->setArrivalWaitObserver([](bool waiting) { kobal_page_waiting(waiting ? 1 : 0); });
     ke::logAt(ke::LogLevel::Info, "web", "%zu content files are still on their way", paths.size());
 }
 

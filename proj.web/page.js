@@ -47,6 +47,10 @@ mergeInto(LibraryManager.library, {
   kobal_page_later_content_in: function () {
     return Module['kobalLaterContentIn'] ? 1 : 0;
   },
+  kobal_page_waiting: function (waiting) {
+    Module['kobalWaiting'] = !!waiting;
+    if (Module['onWaiting']) Module['onWaiting'](!!waiting);
+  },
   kobal_page_event: function (name) {
     var event = UTF8ToString(name);
     if (Module[event]) Module[event]();

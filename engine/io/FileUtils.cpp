@@ -227,6 +227,12 @@ bool FileUtils::isArriving(const std::string& filename) const {
 
 void FileUtils::arrived() {
     arriving_.clear();
+    if (arrivalWaits_ > 0) {
+        arrivalWaits_ = 0;
+        if (arrivalWaitObserver_) {
+            arrivalWaitObserver_(false);
+        }
+    }
     // A callback may ask for another one: it runs too, after these.
     while (!whenArrived_.empty()) {
         std::vector<std::function<void()>> waiting = std::move(whenArrived_);
@@ -246,6 +252,29 @@ void FileUtils::whenArrived(std::function<void()> then) {
         return;
     }
     whenArrived_.push_back(std::move(then));
+}
+
+void FileUtils::beginArrivalWait() {
+    if (arriving_.empty()) {
+        return;
+    }
+    if (arrivalWaits_++ == 0 && arrivalWaitObserver_) {
+        arrivalWaitObserver_(true);
+    }
+}
+
+void FileUtils::endArrivalWait() {
+    // A wait the arrival has already ended is gone.
+    if (arrivalWaits_ == 0) {
+        return;
+    }
+    if (--arrivalWaits_ == 0 && arrivalWaitObserver_) {
+        arrivalWaitObserver_(false);
+    }
+}
+
+void FileUtils::setArrivalWaitObserver(std::function<void(bool waiting)> observer) {
+    arrivalWaitObserver_ = std::move(observer);
 }
 
 } // namespace ke

@@ -67,6 +67,14 @@ public:
     void arrived();
     // Runs `then` once nothing is on its way (at once when nothing is).
     void whenArrived(std::function<void()> then);
+    // Something the player sees cannot go on before the rest has come (a screen waiting to open): it holds
+    // a wait for as long as it waits. The observer hears `true` when the first wait starts and `false` when
+    // the last one ends or the rest arrives, so that the program can show that the game is still
+    // downloading. Nothing on its way, nothing to wait for: a wait begun then is not held.
+    void beginArrivalWait();
+    void endArrivalWait();
+    bool isArrivalWaitedFor() const { return arrivalWaits_ > 0; }
+    void setArrivalWaitObserver(std::function<void(bool waiting)> observer);
 
 private:
     FileUtils();
@@ -74,6 +82,8 @@ private:
     mutable std::string writablePath_;
     std::set<std::string> arriving_;
     std::vector<std::function<void()>> whenArrived_;
+    int arrivalWaits_ = 0;
+    std::function<void(bool)> arrivalWaitObserver_;
 };
 
 } // namespace ke

@@ -77,6 +77,35 @@ TEST_F(ContentArrivalTest, WhatIsOnItsWayIsKnownByItsPathUntilItHasArrived) {
     EXPECT_EQ(order.size(), 4u) << "each callback runs once";
 }
 
+// What waits for the rest is told to the program once at its start and once at its end: two waits are one
+// to the observer, the arrival ends them all, and with nothing on its way there is nothing to wait for.
+TEST_F(ContentArrivalTest, WaitsForTheRestAreHeardFromTheFirstStartToTheLastEndOrTheArrival) {
+    std::vector<bool> heard;
+    files->setArrivalWaitObserver([&heard](bool waiting) { heard.push_back(waiting); });
+    files->beginArrivalWait();
+    files->endArrivalWait();
+    EXPECT_TRUE(heard.empty()) << "nothing on its way: no wait";
+
+    files->setArriving({"layer/StartMenuLayer.csb"});
+    files->beginArrivalWait();
+    files->beginArrivalWait();
+    EXPECT_TRUE(files->isArrivalWaitedFor());
+    files->endArrivalWait();
+    EXPECT_EQ(heard, std::vector<bool>{true}) << "one wait is still held";
+    files->endArrivalWait();
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(files->isArrivalWaitedFor());
+
+    files->beginArrivalWait();
+    files->arrived();
+    EXPECT_EQ(heard, (std::vector<bool>{true, false, true, false})) << "the arrival ends the wait at once";
+    files->endArrivalWait(); // the waiter's own end, after the arrival
+    files->arrived();
+    EXPECT_EQ(heard.size(), 4u);
+    EXPECT_FALSE(files->isArrivalWaitedFor());
+    files->setArrivalWaitObserver(nullptr);
+}
+
 TEST_F(ContentArrivalTest, SoundsOnTheirWayArePreloadedWhenTheyComeAndTheLastMusicAskedForThenStarts) {
     files->setArriving({"sound/music_mainmenu.mp3", "sound/music_777.mp3", "sound/coin.mp3"});
     AudioPlayer* player = AudioPlayer::getInstance();

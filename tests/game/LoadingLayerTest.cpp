@@ -174,21 +174,29 @@ TEST_F(LoadingLayerTest, TheHandOverWaitsForContentStillOnItsWay) {
         {lobbyPage, "layer/StartMenuLayer.csb", "sound/music_mainmenu.mp3", "sound/button.mp3"});
     audio->clear();
     TextureCache::getInstance()->removeAllTextures(); // nothing decoded or decoding from the first launch
-    launch();                                         // the sounds are preloaded while it is built
+    std::vector<bool> waits; // what the program hears of the hand-over's wait for the rest
+    FileUtils::getInstance()->setArrivalWaitObserver([&waits](bool waiting) { waits.push_back(waiting); });
+    launch(); // the sounds are preloaded while it is built
     EXPECT_EQ(audio->count("preloadEffect"), 31);
-    advance(20.0);
+    advance(0.5);
+    EXPECT_TRUE(waits.empty()) << "nothing waits while the coins fly";
+    advance(19.5);
     EXPECT_EQ(loading->getArrivedCoins(), LoadingLayer::COIN_COUNT);
     EXPECT_TRUE(stillLoading()) << "the lobby came before its files";
+    EXPECT_EQ(waits, std::vector<bool>{true}) << "the hand-over says it waits for the rest";
     EXPECT_FALSE(log.contains("error")) << log.dump();
     EXPECT_FALSE(log.contains("not found")) << log.dump();
 
     FileUtils::getInstance()->arrived();
+    EXPECT_EQ(waits, (std::vector<bool>{true, false})) << "the wait ends the moment the rest is in";
     EXPECT_FALSE(TextureCache::getInstance()->isLoaded({"image/lobby/"}))
         << "the lobby's page starts decoding as soon as it has come";
     EXPECT_EQ(audio->count("preloadEffect", "sound/button.mp3"), 1);
     EXPECT_EQ(audio->count("preloadMusic", "sound/music_mainmenu.mp3"), 1);
     advance(0.1);
     EXPECT_FALSE(stillLoading());
+    EXPECT_EQ(waits, (std::vector<bool>{true, false}));
+    FileUtils::getInstance()->setArrivalWaitObserver(nullptr);
 }
 
 // Every node of the loading screen in one language: named "..._ch" / "..._en", or a sprite showing an image

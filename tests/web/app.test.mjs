@@ -24,10 +24,11 @@ const PAGE_TEXTS = {
   en: { otherTab: 'The game is already open in another tab.', playHere: 'Play here', tap: 'Tap to play',
     ended: 'The game has ended.', playAgain: 'Play again', turn: 'Turn your phone upright to play.',
     movedAway: /now open in another tab/,
-    loadFailed: 'The game could not be loaded. Check the connection and try again.', tryAgain: 'Try again' },
+    loadFailed: 'The game could not be loaded. Check the connection and try again.', tryAgain: 'Try again',
+    morePercent: (n) => `Downloading the game… ${n} %` },
   zh: { otherTab: '游戏已在另一个标签页中打开。', playHere: '在此处玩', tap: '点击开始游戏', ended: '游戏已结束。',
     playAgain: '再玩一次', turn: '请竖起手机进行游戏。', movedAway: /已在另一个标签页中打开/,
-    loadFailed: '游戏加载失败，请检查网络后重试。', tryAgain: '重试' },
+    loadFailed: '游戏加载失败，请检查网络后重试。', tryAgain: '重试', morePercent: (n) => `正在下载游戏… ${n}%` },
 };
 
 async function messageShown(page) {
@@ -252,36 +253,103 @@ describe('the download in two parts', () => {
   // On the stepped clock the page hears of no frame: the running screen is read from the scene.
   const showing = async (page) => ((await scene(page)).children || [])[0]?.type;
 
-  test('the loading screen runs while the second package is held back, and hands over once it has come', async () => {
+  // The test server answers the second package itself: its length, then 63 % of it, and the rest only once
+  // released.
+  async function holdingServer() {
+    const body = await readFile(join(WEB_DIR, MORE.slice(1)));
+    const part = Math.ceil(body.length * 0.63);
     let release;
     const released = new Promise((done) => { release = done; });
-    let asked = false;
-    const server = await startServer(WEB_DIR, 0, {
-      answer: async (path) => {
-        if (path === MORE) {
-          asked = true;
-          await released;
-        }
-        return false;
+    const held = { asked: false, release };
+    held.server = await startServer(WEB_DIR, 0, {
+      answer: async (path, res) => {
+        if (path !== MORE) return false;
+        held.asked = true;
+        res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': body.length });
+        res.write(body.subarray(0, part));
+        await released;
+        res.end(body.subarray(part));
+        return true;
       },
     });
+    return held;
+  }
+  const moreLine = (page) => page.evaluate(() => {
+    const line = document.getElementById('more');
+    return line.hidden ? null : line.textContent;
+  });
+
+  for (const lang of ['en', 'zh']) {
+    test(`the loading screen runs while the second package is held back, shows how far it has come, and hands over once it has come (${lang})`, async () => {
+      const held = await holdingServer();
+      const context = await newPlayer(env, PHONE);
+      try {
+        const page = await openGame(context, held.server.url, `lang=${lang}&mute=1&clock=steps&sw=0`, { whole: false });
+        await waitForScreen(page, 'LoadingLayer');
+        await advance(page, 1);
+        assert.equal(await moreLine(page), null, 'nothing waits while the coins fly');
+        await advance(page, 11); // the seventy coins have long landed
+        assert.equal(held.asked, true, 'the second package is asked for while the game runs');
+        assert.equal(await showing(page), 'LoadingLayer', 'no lobby before its files');
+        assert.match(await page.evaluate(() => Module.ccall('kobal_web_scene_json', 'string', [], [])), /"label_percent"[^}]*"100%"/);
+        const expected = PAGE_TEXTS[lang].morePercent(63);
+        await page.waitForFunction((text) => document.getElementById('more').textContent === text && !document.getElementById('more').hidden,
+          expected, { timeout: STEP_TIMEOUT });
+        assert.equal(await page.locator('#more').isVisible(), true);
+        await page.screenshot({ path: join(OUT_DIR, `phone-waiting-${lang}.png`) });
+        assert.deepEqual(consoleErrors(page), [], 'nothing on its way is called missing');
+
+        held.release();
+        await waitForWholeContent(page, STEP_TIMEOUT);
+        assert.equal(await moreLine(page), null, 'the line goes the moment the package is in');
+        for (let i = 0; i < 50 && (await showing(page)) === 'LoadingLayer'; i += 1) await advance(page, 0.1);
+        assert.equal(await showing(page), 'StartMenuLayer');
+        assert.equal(await moreLine(page), null);
+        assert.deepEqual(consoleErrors(page), []);
+      } finally {
+        held.release();
+        await context.close();
+        await held.server.close();
+      }
+    });
+  }
+
+  test('an opened start waits for the second package with the line shown', async () => {
+    const held = await holdingServer();
     const context = await newPlayer(env);
     try {
-      const page = await openGame(context, server.url, 'lang=en&mute=1&clock=steps&sw=0', { whole: false });
-      await waitForScreen(page, 'LoadingLayer');
-      await advance(page, 12); // the seventy coins have long landed
-      assert.equal(asked, true, 'the second package is asked for while the game runs');
-      assert.equal(await showing(page), 'LoadingLayer', 'no lobby before its files');
-      assert.match(await page.evaluate(() => Module.ccall('kobal_web_scene_json', 'string', [], [])), /"label_percent"[^}]*"100%"/);
-      assert.deepEqual(consoleErrors(page), [], 'nothing on its way is called missing');
-
-      release();
-      await waitForWholeContent(page, STEP_TIMEOUT);
-      for (let i = 0; i < 50 && (await showing(page)) === 'LoadingLayer'; i += 1) await advance(page, 0.1);
-      assert.equal(await showing(page), 'StartMenuLayer');
+      const page = await openPage(context, held.server.url, 'lang=en&mute=1&sw=0&open=line');
+      await page.waitForFunction((text) => document.getElementById('more').textContent === text && !document.getElementById('more').hidden,
+        PAGE_TEXTS.en.morePercent(63), { timeout: STEP_TIMEOUT });
+      assert.equal(await hasFirstFrame(page), false, 'the machine waits for its files');
+      held.release();
+      await waitForScreen(page, 'LineLayer');
+      assert.equal(await moreLine(page), null);
       assert.deepEqual(consoleErrors(page), []);
     } finally {
-      release();
+      held.release();
+      await context.close();
+      await held.server.close();
+    }
+  });
+
+  test('with the second package already in, the line never shows', async () => {
+    const server = await startServer(WEB_DIR);
+    const context = await newPlayer(env);
+    // Whether the line was ever shown, from the page's first moment.
+    await context.addInitScript(() => {
+      window.kobalMoreShown = false;
+      new MutationObserver(() => {
+        const line = document.getElementById('more');
+        if (line && !line.hidden) window.kobalMoreShown = true;
+      }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+    try {
+      const page = await openGame(context, server.url, 'lang=en&mute=1&clock=steps&sw=0');
+      for (let i = 0; i < 60 && (await showing(page)) !== 'StartMenuLayer'; i += 1) await advance(page, 0.5);
+      assert.equal(await showing(page), 'StartMenuLayer');
+      assert.equal(await page.evaluate(() => window.kobalMoreShown), false);
+    } finally {
       await context.close();
       await server.close();
     }

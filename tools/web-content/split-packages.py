@@ -7,7 +7,9 @@ CONTENT is the page's content folder (web-resources/); FIRST-LIST names what the
 content path a line, "#" comments; a path ending in "/" takes every file under it; a picture listed, or under
 a listed folder, that is on an atlas page brings its page). FIRST-OUT and LATER-OUT are made afresh, with
 hard links to the files of CONTENT (copies where links cannot be made). The first package also gets
-"later-content.txt": the content paths of the second, one a line, which the game waits for.
+"later-content.txt": the content paths of the second, one a line, which the game waits for, and
+"later-size.txt": the second package's size in bytes (its files' sizes added up, as the packager joins them),
+from which the page shows how far its download has come.
 """
 import json
 import os
@@ -15,6 +17,7 @@ import shutil
 import sys
 
 LATER_LIST = 'later-content.txt'
+LATER_SIZE = 'later-size.txt'
 
 
 def main():
@@ -64,6 +67,8 @@ def main():
 
     def size(paths):
         return sum(os.path.getsize(os.path.join(content, p)) for p in paths)
+    with open(os.path.join(first_out, LATER_SIZE), 'w', encoding='utf-8') as f:
+        f.write(f'{size(later)}\n')
     print(f'split-packages: first package {len(first)} files, {size(first)} bytes; '
           f'second {len(later)} files, {size(later)} bytes')
 
