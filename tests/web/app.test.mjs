@@ -274,64 +274,61 @@ describe('the download in two parts', () => {
     });
     return held;
   }
-  const moreLine = (page) => page.evaluate(() => {
-    const line = document.getElementById('more');
-    return line.hidden ? null : line.textContent;
-  });
-
-  for (const lang of ['en', 'zh']) {
-    test(`the loading screen runs while the second package is held back, shows how far it has come, and hands over once it has come (${lang})`, async () => {
-      const held = await holdingServer();
-      const context = await newPlayer(env, PHONE);
-      try {
-        const page = await openGame(context, held.server.url, `lang=${lang}&mute=1&clock=steps&sw=0`, { whole: false });
-        await waitForScreen(page, 'LoadingLayer');
-        await advance(page, 1);
-        assert.equal(await moreLine(page), null, 'nothing waits while the coins fly');
-        await advance(page, 11); // the seventy coins have long landed
-        assert.equal(held.asked, true, 'the second package is asked for while the game runs');
-        assert.equal(await showing(page), 'LoadingLayer', 'no lobby before its files');
-        assert.match(await page.evaluate(() => Module.ccall('kobal_web_scene_json', 'string', [], [])), /"label_percent"[^}]*"100%"/);
-        const expected = PAGE_TEXTS[lang].morePercent(63);
-        await page.waitForFunction((text) => document.getElementById('more').textContent === text && !document.getElementById('more').hidden,
-          expected, { timeout: STEP_TIMEOUT });
-        assert.equal(await page.locator('#more').isVisible(), true);
-        await page.screenshot({ path: join(OUT_DIR, `phone-waiting-${lang}.png`) });
-        assert.deepEqual(consoleErrors(page), [], 'nothing on its way is called missing');
-
-        held.release();
-        await waitForWholeContent(page, STEP_TIMEOUT);
-        assert.equal(await moreLine(page), null, 'the line goes the moment the package is in');
-        for (let i = 0; i < 50 && (await showing(page)) === 'LoadingLayer'; i += 1) await advance(page, 0.1);
-        assert.equal(await showing(page), 'StartMenuLayer');
-        assert.equal(await moreLine(page), null);
-        assert.deepEqual(consoleErrors(page), []);
-      } finally {
-        held.release();
-        await context.close();
-        await held.server.close();
-      }
-    });
-  }
-
-  test('an opened start waits for the second package with the line shown', async () => {
+  // Runs `body(held, context)` with a holding server and a new player, and lets everything go afterwards.
+  async function whileHeld(contextOptions, body) {
     const held = await holdingServer();
-    const context = await newPlayer(env);
+    const context = await newPlayer(env, contextOptions);
     try {
-      const page = await openPage(context, held.server.url, 'lang=en&mute=1&sw=0&open=line');
-      await page.waitForFunction((text) => document.getElementById('more').textContent === text && !document.getElementById('more').hidden,
-        PAGE_TEXTS.en.morePercent(63), { timeout: STEP_TIMEOUT });
-      assert.equal(await hasFirstFrame(page), false, 'the machine waits for its files');
-      held.release();
-      await waitForScreen(page, 'LineLayer');
-      assert.equal(await moreLine(page), null);
-      assert.deepEqual(consoleErrors(page), []);
+      await body(held, context);
     } finally {
       held.release();
       await context.close();
       await held.server.close();
     }
+  }
+  const moreLine = (page) => page.evaluate(() => {
+    const line = document.getElementById('more');
+    return line.hidden ? null : line.textContent;
   });
+  const waitForMoreLine = (page, text) => page.waitForFunction((t) => {
+    const line = document.getElementById('more');
+    return !line.hidden && line.textContent === t;
+  }, text, { timeout: STEP_TIMEOUT });
+
+  for (const lang of ['en', 'zh']) {
+    test(`the loading screen runs while the second package is held back, shows how far it has come, and hands over once it has come (${lang})`, () => whileHeld(PHONE, async (held, context) => {
+      const page = await openGame(context, held.server.url, `lang=${lang}&mute=1&clock=steps&sw=0`, { whole: false });
+      await waitForScreen(page, 'LoadingLayer');
+      await advance(page, 1);
+      assert.equal(await moreLine(page), null, 'nothing waits while the coins fly');
+      await advance(page, 11); // the seventy coins have long landed
+      assert.equal(held.asked, true, 'the second package is asked for while the game runs');
+      assert.equal(await showing(page), 'LoadingLayer', 'no lobby before its files');
+      assert.match(await page.evaluate(() => Module.ccall('kobal_web_scene_json', 'string', [], [])), /"label_percent"[^}]*"100%"/);
+      await waitForMoreLine(page, PAGE_TEXTS[lang].morePercent(63));
+      assert.equal(await page.locator('#more').isVisible(), true);
+      await page.screenshot({ path: join(OUT_DIR, `phone-waiting-${lang}.png`) });
+      assert.deepEqual(consoleErrors(page), [], 'nothing on its way is called missing');
+
+      held.release();
+      await waitForWholeContent(page, STEP_TIMEOUT);
+      assert.equal(await moreLine(page), null, 'the line goes the moment the package is in');
+      for (let i = 0; i < 50 && (await showing(page)) === 'LoadingLayer'; i += 1) await advance(page, 0.1);
+      assert.equal(await showing(page), 'StartMenuLayer');
+      assert.equal(await moreLine(page), null);
+      assert.deepEqual(consoleErrors(page), []);
+    }));
+  }
+
+  test('an opened start waits for the second package with the line shown', () => whileHeld({}, async (held, context) => {
+    const page = await openPage(context, held.server.url, 'lang=en&mute=1&sw=0&open=line');
+    await waitForMoreLine(page, PAGE_TEXTS.en.morePercent(63));
+    assert.equal(await hasFirstFrame(page), false, 'the machine waits for its files');
+    held.release();
+    await waitForScreen(page, 'LineLayer');
+    assert.equal(await moreLine(page), null);
+    assert.deepEqual(consoleErrors(page), []);
+  }));
 
   test('with the second package already in, the line never shows', async () => {
     const server = await startServer(WEB_DIR);
