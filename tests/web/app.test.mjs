@@ -345,6 +345,7 @@ describe('the download in two parts', () => {
       const page = await openGame(context, server.url, 'lang=en&mute=1&clock=steps&sw=0');
       for (let i = 0; i < 60 && (await showing(page)) !== 'StartMenuLayer'; i += 1) await advance(page, 0.5);
       assert.equal(await showing(page), 'StartMenuLayer');
+      assert.equal(await page.locator('#more').count(), 1, 'the page has the line, kept hidden');
       assert.equal(await page.evaluate(() => window.kobalMoreShown), false);
     } finally {
       await context.close();
