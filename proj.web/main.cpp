@@ -43,6 +43,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -193,16 +194,11 @@ void awaitLaterContent() {
     ke::FileUtils* files = ke::FileUtils::getInstance();
     std::string list = files->getStringFromFile(kLaterContent);
     std::vector<std::string> paths;
-    size_t from = 0;
-    while (from < list.size()) {
-        size_t end = list.find('\n', from);
-        if (end == std::string::npos) {
-            end = list.size();
+    std::istringstream lines(list);
+    for (std::string path; std::getline(lines, path);) {
+        if (!path.empty()) {
+            paths.push_back(path);
         }
-        if (end > from) {
-            paths.push_back(list.substr(from, end - from));
-        }
-        from = end + 1;
     }
     files->setArriving(paths);
     // While a screen waits for them, the page shows how far their download has come.
